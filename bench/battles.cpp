@@ -51,8 +51,8 @@ void TribeRaid(benchmark::State& state) {
     const long before = g_random.draws;
     for (auto _ : state) {
         Restore(p, 12, 300);
-        ScriptVarSetInt(33, -1);
-        p.BattleBriefing(6);
+        ScriptVarSetInt(kVarOpponent, -1);
+        p.BattleBriefing(kBattleRaidOnClan);
         p.FightDefence(0, 0, kDriveOff, kCharge, 0);
         benchmark::DoNotOptimize(p.battle.result);
         AfterBattle(++n);
@@ -72,13 +72,13 @@ void CattleRaid(benchmark::State& state) {
         Restore(p, 12, 300);
         Restore(target, 8, 200);
         ScriptLoadClan(2);
-        ScriptVars[33] = ScriptAccumulator;
-        ScriptVarSetInt(87, 20);
-        ScriptVarSetInt(89, 4);
-        ScriptVarSetInt(84, 0);
-        p.battle.raidKind = -9;
+        ScriptVars[kVarOpponent] = ScriptAccumulator;
+        ScriptVarSetInt(kVarFootmen, 20);
+        ScriptVarSetInt(kVarWeaponthanes, 4);
+        ScriptVarSetInt(kVarFollowers, 0);
+        p.battle.raidKind = kMissionCattleRaid;
         TheRaidForces().cattleRaidSpotted = true;
-        p.BattleBriefing(12);
+        p.BattleBriefing(kBattleCattleRaid);
         p.RunRaid(0, 0, kPlunder, kSkirmish, 0);
         benchmark::DoNotOptimize(p.battle.result);
         AfterBattle(++n);

@@ -25,7 +25,7 @@
 #include "game/screens/clan/clan_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/widgets/advice_view.h"
-#include "tests/game/shell/sample_group.h"
+#include "tests/game/screens/sample_group.h"
 #include "tests/support/engine_host.h"
 
 namespace {

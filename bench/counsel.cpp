@@ -50,7 +50,7 @@ void CounselClan() {
         r.alliance = c % 7 == 0;
         r.favors = static_cast<int16_t>(next(4));
     }
-    YearOmen = 37;
+    YearOmen = kOmenLuckInRelations;
 }
 
 void BuildAdvice(benchmark::State& state) {

@@ -12,7 +12,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "launcher/core/threads/thread_record.h"
-#include "launcher/media/crypto/crypto.h"
+#include "launcher/media/crypto/crypto_device.h"
 
 namespace {
 

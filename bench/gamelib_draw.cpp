@@ -36,7 +36,7 @@ void MakeWorld() {
     g_world = new World;
     World& w = *g_world;
     w.locator = new test::MapLocator;
-    com::brightkeel::sdk::BKLib::resourceLocator = io::DResourceLocatorPtr(w.locator.raw());
+    qmt::gamelib::imageResourceLocator() = io::DResourceLocatorPtr(w.locator.raw());
     microedition::lcdui::DImage::setFactory(microedition::lcdui::DImageFactoryPtr(new test::PixelFactory));
 
     imageset::ImageSet font;
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     reporter.PrintTimeRatio("FontGlyphs", "RegionsDirect");
     reporter.PrintTimeRatio("LayersTurned", "LayersTranslated");
     delete g_world;
-    com::brightkeel::sdk::BKLib::resourceLocator = nullptr;
+    qmt::gamelib::imageResourceLocator() = nullptr;
     microedition::lcdui::DImage::clearFactory();
     benchmark::Shutdown();
     return 0;

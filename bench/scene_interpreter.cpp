@@ -48,15 +48,15 @@ void SceneLoop(benchmark::State& state) {
     interp.SetCode(code.data(), code.size());
     for (auto _ : state) {
         interp.Run(0, 0);
-        benchmark::DoNotOptimize(ScriptVars[31]);
+        benchmark::DoNotOptimize(ScriptVars[kVarWorldClan31]);
     }
     state.SetItemsProcessed(state.iterations() * kRounds * kLoopWords);
 }
 
 void DirectLoop(benchmark::State& state) {
     for (auto _ : state) {
-        CScriptValue& a = ScriptVars[30];
-        CScriptValue& b = ScriptVars[31];
+        CScriptValue& a = ScriptVars[kVarWorldClan30];
+        CScriptValue& b = ScriptVars[kVarWorldClan31];
         a.AssignInt(0);
         b.AssignInt(0);
         do {
@@ -143,7 +143,7 @@ void DirectEligibility(benchmark::State& state) {
             else if (n % 8 != 1) {
                 const bool a = !(ScriptVars[30 + n % 20] < CScriptValue(static_cast<double>(n % 7)));
                 const bool b = ScriptVars[victories] < CScriptValue(16.0);
-                const bool c = ScriptVars[33] == CScriptValue(static_cast<double>(n % 5));
+                const bool c = ScriptVars[kVarOpponent] == CScriptValue(static_cast<double>(n % 5));
                 eligible += (a && b) || c;
             }
         }

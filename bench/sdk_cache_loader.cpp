@@ -23,7 +23,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "tests/support/loopback_listener.h"
 #include "tests/framework/util/fake_platform.h"
-#include "tests/sdk/content/loopback_socket.h"
+#include "tests/framework/net_loopback/loopback_socket.h"
 #include "tests/support/engine_host.h"
 #include "tools/contentset/content_set_writer.h"
 

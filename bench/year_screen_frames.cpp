@@ -42,7 +42,7 @@
 #include "game/shell/game/game.h"
 #include "game/shell/ui_frame.h"
 #include "game/shell/widgets/advice_view.h"
-#include "tests/game/shell/sample_group.h"
+#include "tests/game/screens/sample_group.h"
 #include "tests/support/engine_host.h"
 
 namespace {

@@ -62,8 +62,8 @@ endfunction()
 # exporting what a game module exports, its path handed to TEST as the definition VAR.
 function(k7q_test_module test target output)
   cmake_parse_arguments(M "" "DEFINE" "SOURCES;LIBS" ${ARGN})
-  add_library(${target} MODULE ${PROJECT_SOURCE_DIR}/engine/core/module_entry.cpp ${M_SOURCES})
-  target_link_libraries(${target} PRIVATE ${M_LIBS})
+  add_library(${target} MODULE ${M_SOURCES})
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,zu_entry>" ${M_LIBS})
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/engine/core/module.map -Wl,--no-undefined)
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${output} SUFFIX ".q86"
@@ -77,7 +77,7 @@ endfunction()
 # whole, links into a program over the areas below it and the outside libraries alone (what
 # LIB links), where no symbol may stay undefined. The programs land in build/layer_checks.
 function(k7q_link_check lib)
-  add_executable(${lib}_link_check ${PROJECT_SOURCE_DIR}/cmake/link_check_main.cpp ${ARGN})
+  add_executable(${lib}_link_check ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/link_check_main.cpp ${ARGN})
   target_link_libraries(${lib}_link_check PRIVATE -Wl,--whole-archive ${lib} -Wl,--no-whole-archive ${lib})
   set_target_properties(${lib}_link_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layer_checks)
 endfunction()

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/engine/core/image/image_files.h"
-#include "tests/launcher/graphics/support/cursor_writer.h"
+#include "tests/launcher/host/window/cursor_writer.h"
 #include "tools/contentset/content_set_writer.h"
 #include "tools/jngwrite/jng_writer.h"
 #include "tools/wxs/wxs_writer.h"

@@ -22,6 +22,7 @@
 #include "engine/ui/softkey/ui_soft_keyboard.h"
 #include "engine/ui/style/drawable_registry.h"
 #include "engine/ui/style/style_manager.h"
+#include "engine/ui/view/ui_view.h"
 #include "engine/ui/widget/ui_alert_dialog.h"
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/ui_checkbox.h"
@@ -121,7 +122,9 @@ bool ZuUIInit() {
     g_showFocus = api::k7qPointerGetInt(K7Q_POINTER_AVAILABLE) == 0 || api::k7qKeyboardGetInt(K7Q_KEYBOARD_HAS_DIRECTION) != 0;
     g_dragThreshold = 10;
     CZuUIElementBucketScope scope;
-    ZuUICreateStyleManager();
+    ZuUICreateStyleManager([] {
+        if (CZuUIView* view = CZuUIView::Get()) view->Reactivate();
+    });
     return true;
 }
 

@@ -34,6 +34,7 @@
 #include "game/clan/world/zone_model.h"
 #include "game/scene/file/scene_file.h"
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/screens/screens.h"
 #include "game/shell/achievements/achievements.h"
 #include "game/shell/command_handler.h"
 #include "game/shell/frame/display_mode.h"

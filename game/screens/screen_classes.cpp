@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "game/screens/map/zooming_scroll.h"
-#include "game/shell/root/screen_table.h"
+#include "game/screens/screens.h"
 
 namespace wymr {
 

@@ -20,7 +20,7 @@
 #include "launcher/media/audio/audio_device.h"
 #include "launcher/media/camera/camera.h"
 #include "launcher/media/camera/still_capture.h"
-#include "launcher/media/crypto/crypto.h"
+#include "launcher/media/crypto/crypto_device.h"
 #include "launcher/media/mediadevice/media_device.h"
 #include "launcher/media/probe/media_probe.h"
 #include "launcher/media/input/keyboard.h"

@@ -31,7 +31,7 @@
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
 #include "launcher/media/audio/audio_device.h"
-#include "launcher/media/crypto/crypto.h"
+#include "launcher/media/crypto/crypto_device.h"
 #include "launcher/media/input/keyboard.h"
 #include "launcher/media/input/pointer.h"
 #include "launcher/media/sensors/sensors.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "game/scene/code/scene_words.h"
+#include "game/scene/words/scene_words.h"
 #include "game/scene/file/scene_file_format.h"
 #include "tools/sceneasm/sceneasm.h"
 #include "tools/sceneasm/text_form.h"
@@ -15,6 +15,23 @@ using namespace wymr;
 
 namespace sceneasm {
 namespace {
+
+// A kind by its name in the lists of scene and mission kinds (".table 5 kind News").
+bool KindByName(const std::string& name, long& out) {
+    static const std::pair<const char*, long> kNames[] = {
+#define SCENE_KIND(number, name) {#name, number},
+#define SCENE_MARKER(marker, number)
+#include "game/scene/words/scene_kinds.def"
+#undef SCENE_MARKER
+#undef SCENE_KIND
+#define MISSION_KIND(number, name) {#name, number},
+#include "game/scene/words/mission_kinds.def"
+#undef MISSION_KIND
+    };
+    for (auto [text, number] : kNames)
+        if (name == text) return out = number, true;
+    return false;
+}
 
 // A stored string: its byte count, then the bytes two to a word, the first in the low half.
 void AppendString(std::vector<uint16_t>& words, const std::string& bytes) {
@@ -237,9 +254,14 @@ bool Assembler::Directive(std::vector<Token>& tokens, size_t& i) {
             entry.word = kSceneMarkerAlways;
         } else if (what == "never") {
             entry.word = kSceneMarkerNever;
-        } else if (what == "kind" && next(value) && Number(value, k)) {
-            static const std::pair<long, uint16_t> kinds[] = {{-2, 0xFFF0}, {-3, 0xFFF1}, {-8, 0xFFF2}, {-10, 0xFFF3},
-                                                             {-12, 0xFFF4}, {0, 0xFFF5},  {-1, 0xFFF6}};
+        } else if (what == "kind" && next(value) && (Number(value, k) || KindByName(value, k))) {
+            static const std::pair<long, uint16_t> kinds[] = {
+#define SCENE_KIND(number, name)
+#define SCENE_MARKER(marker, number) {number, marker},
+#include "game/scene/words/scene_kinds.def"
+#undef SCENE_MARKER
+#undef SCENE_KIND
+            };
             for (auto [kind, word] : kinds)
                 if (kind == k) entry.word = word;
             if (!entry.word) return Fail("no marker gives kind " + value);

@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "game/scene/code/scene_words.h"
+#include "game/scene/words/scene_words.h"
 #include "game/scene/file/scene_file_format.h"
 #include "tools/sceneasm/sceneasm.h"
 #include "tools/sceneasm/text_form.h"
@@ -248,8 +248,13 @@ std::string CodeText::Render(const std::set<int>& extraTargets) {
 }
 
 std::string MarkerText(uint16_t word) {
-    static const std::pair<uint16_t, int> kinds[] = {{0xFFF0, -2}, {0xFFF1, -3}, {0xFFF2, -8}, {0xFFF3, -10},
-                                                    {0xFFF4, -12}, {0xFFF5, 0},  {0xFFF6, -1}};
+    static const std::pair<uint16_t, int> kinds[] = {
+#define SCENE_KIND(number, name)
+#define SCENE_MARKER(marker, number) {marker, number},
+#include "game/scene/words/scene_kinds.def"
+#undef SCENE_MARKER
+#undef SCENE_KIND
+    };
     if (word == kSceneMarkerAlways) return "always";
     if (word == kSceneMarkerNever) return "never";
     for (auto [marker, kind] : kinds)

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "game/scene/code/scene_words.h"
-#include "game/scene/vars/script_vars.h"
+#include "game/scene/words/scene_words.h"
+#include "game/scene/words/script_var_ids.h"
 
 using namespace wymr;
 

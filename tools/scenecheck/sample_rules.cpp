@@ -10,7 +10,7 @@
 #include <regex>
 #include <sstream>
 
-#include "game/scene/code/scene_words.h"
+#include "game/scene/words/scene_words.h"
 
 namespace scenecheck {
 

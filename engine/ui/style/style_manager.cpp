@@ -4,7 +4,6 @@
 
 #include "engine/core/crt/crt.h"
 #include "engine/core/resources/res_group.h"
-#include "engine/ui/view/ui_view.h"
 
 namespace zu {
 
@@ -19,8 +18,9 @@ void* CZuUIStyleManager::operator new(size_t size) {
 void CZuUIStyleManager::operator delete(void* p) { free(p); }
 
 CZuUIStyleManager* ZuUIStyleManager() { return g_manager; }
-void ZuUICreateStyleManager() {
+void ZuUICreateStyleManager(void (*sheetChanged)()) {
     if (!g_manager) g_manager = new CZuUIStyleManager();
+    g_manager->sheetChanged_ = sheetChanged;
 }
 void ZuUIDestroyStyleManager() {
     delete g_manager;
@@ -41,7 +41,7 @@ void CZuUIStyleManager::SetStylesheet(CZuUIStylesheet* sheet) {
     }
     if (current_) current_->ResolveAll();
     // Live elements keep their sets' old parents and cached values until they activate again.
-    if (CZuUIView* view = CZuUIView::Get()) view->Reactivate();
+    if (sheetChanged_) sheetChanged_();
 }
 
 void CZuUIStyleManager::ApplyPending() {

@@ -20,13 +20,17 @@ public:
     CZuPropertySet* FindPropertySet(const CZuUIStyle& style);
 
 private:
+    friend void ZuUICreateStyleManager(void (*sheetChanged)());
     CZuUIStylesheet* current_ = nullptr;
     CZuUIStylesheet* pending_ = nullptr;
+    void (*sheetChanged_)() = nullptr;
 };
 
-// The single manager, between ZuUIInit and ZuUITerminate; null outside.
+// The single manager, between ZuUIInit and ZuUITerminate; null outside. sheetChanged runs
+// after each stylesheet becomes current: the UI's start hands in the view's reactivation, so
+// that live elements pick up the new sheet's sets while the styles stay below the view.
 CZuUIStyleManager* ZuUIStyleManager();
-void ZuUICreateStyleManager();
+void ZuUICreateStyleManager(void (*sheetChanged)());
 void ZuUIDestroyStyleManager();
 
 }  // namespace zu

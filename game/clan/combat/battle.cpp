@@ -86,9 +86,9 @@ bool CBattleSide::HasBlessing(int deity, int position, int slot) const {
 
 bool CBattleSide::OwnsTreasure(int kind) const { return clan && clan->treasures.TreasureOwned(kind); }
 
-int16_t CBattleSide::ClanType() const { return clan ? clan->clanType : 1; }
+int16_t CBattleSide::ClanType() const { return clan ? clan->clanType : int16_t{kClanBalanced}; }
 
-std::string CBattleSide::Name() const { return clan ? clan->name : std::string(ScriptVars[33].Text()); }
+std::string CBattleSide::Name() const { return clan ? clan->name : std::string(ScriptVars[kVarOpponent].Text()); }
 
 void CBattleSide::Init(int16_t clanIndex_, bool home_, int16_t footmen_, int16_t weaponthanes_, int16_t followers_,
                        int16_t magic_, int16_t sacrifices_, int16_t objective_, int32_t tactic_,
@@ -125,12 +125,12 @@ void CBattleSide::Init(int16_t clanIndex_, bool home_, int16_t footmen_, int16_t
     if (clan) {
         const int cost = SacrificeCount(sacrifices);
         if (clan->cows - cost >= 0 && clan->cows - cost <= 32000) clan->cows = static_cast<int16_t>(clan->cows - cost);
-        if ((sacrifices & kSecondSacrifice) && clan->IsPlayer()) ScriptVarSetBool(214, true);
+        if ((sacrifices & kSecondSacrifice) && clan->IsPlayer()) ScriptVarSetBool(kVarSecondBattleSacrifice, true);
     }
     extraFootmen = OwnsTreasure(109) ? 2 : 0;
     extraWeaponthanes = 0;
     if (clan && clan->IsPlayer()) {
-        const int32_t cap = ScriptVarGetInt(878);
+        const int32_t cap = ScriptVarGetInt(kVarExtraWeaponthaneCap);
         extraWeaponthanes = static_cast<int16_t>(weaponthanes < cap ? weaponthanes : cap);
     }
     strengthBonus = strengthBonus_;
@@ -144,7 +144,7 @@ void CBattleSide::Init(int16_t clanIndex_, bool home_, int16_t footmen_, int16_t
         magic = Sat16(magic + 2);
     }
     if (home && HasBlessing(5, 4, 2)) ++clashBonus, ++bonus;
-    if (tactic == kSkirmish && HasBlessing(15, 3, 2)) ++clashBonus;
+    if (tactic == kSkirmish && HasBlessing(kDeityKingGod, 3, 2)) ++clashBonus;
     if (tactic == kManeuver && HasBlessing(20, 1, 1)) ++clashBonus;
 }
 
@@ -164,7 +164,7 @@ int16_t CBattleSide::Strength(int mode) const {
 
 void CBattleSide::TakeCasualties(int16_t count, int32_t mode, bool exposeFollowers) {
     const bool mounted = !clan || clan->IsMounted();
-    const bool weaponthaneWard = HasBlessing(5, 3, 1), footmanWard = HasBlessing(15, 4, 3);
+    const bool weaponthaneWard = HasBlessing(5, 3, 1), footmanWard = HasBlessing(kDeityKingGod, 4, 3);
     if (count < 0) count = 0;
     if (exposeFollowers) {
         const int caught = RollDie(3) * count / 2;
@@ -196,7 +196,7 @@ void CBattleSide::Recuperate(const CBattleSide& other) {
     if (cursed) n -= (n + 3) / 4;
     Restore(n, weaponthanesKilled, footmenKilled, fallenRevived);
     if (clan && clan->IsPlayer() && OwnsTreasure(4)) {
-        int pool = ScriptVarGetInt(329), healed = 0;
+        int pool = ScriptVarGetInt(kVarTreasureHealingPool), healed = 0;
         for (int16_t* wounded : {&weaponthanesWounded, &footmenWounded}) {
             const int k = pool < *wounded ? pool : *wounded;
             if (k <= 0) continue;
@@ -204,8 +204,8 @@ void CBattleSide::Recuperate(const CBattleSide& other) {
             pool -= k;
             healed += k;
         }
-        ScriptVarSetInt(329, pool);
-        ScriptVarSetInt(328, healed);
+        ScriptVarSetInt(kVarTreasureHealingPool, pool);
+        ScriptVarSetInt(kVarWoundedHealedByTreasure, healed);
     }
 }
 
@@ -267,17 +267,17 @@ bool CBattle::Clash() {
     const ClashOutcome& outcome = counted ? entry.won : entry.lost;
     result = outcome.next == -100 ? kBattleUndecided : counted ? kBattleWon : kBattleLost;
     double ourFactor = outcome.ourFactor, theirFactor = outcome.theirFactor;
-    if (ours.tactic == kSkirmish && ours.HasBlessing(15, 3, 2)) ourFactor += 0.03;
-    if (theirs.tactic == kSkirmish && theirs.HasBlessing(15, 3, 2)) theirFactor += 0.03;
+    if (ours.tactic == kSkirmish && ours.HasBlessing(kDeityKingGod, 3, 2)) ourFactor += 0.03;
+    if (theirs.tactic == kSkirmish && theirs.HasBlessing(kDeityKingGod, 3, 2)) theirFactor += 0.03;
     ApplyCasualties(ourFactor, theirFactor, true, false);
-    ScriptVarSetInt(143, outcome.code + offset);
+    ScriptVarSetInt(kVarClashOutcome, outcome.code + offset);
     return outcome.next != -100;
 }
 
 void CBattle::ApplyCasualties(double ourFactor, double theirFactor, bool isClash, bool exposeFollowers) {
-    if (ours.HasBlessing(15, 1, 0))
+    if (ours.HasBlessing(kDeityKingGod, 1, 0))
         theirs.TakeCasualties(static_cast<int16_t>(static_cast<int>(ours.Strength(1) * ourFactor * 0.15)), kWoundsOnly, false);
-    if (theirs.HasBlessing(15, 1, 0))
+    if (theirs.HasBlessing(kDeityKingGod, 1, 0))
         ours.TakeCasualties(static_cast<int16_t>(static_cast<int>(theirs.Strength(1) * theirFactor * 0.15)), kWoundsOnly, false);
     if (!isClash) {
         if (ours.HasBlessing(18, 2, 0)) ourFactor *= 1.2, theirFactor *= 1.1;
@@ -295,7 +295,7 @@ void CBattle::ApplyCasualties(double ourFactor, double theirFactor, bool isClash
 }
 
 void CBattle::FightForObjective() {
-    int ourTotal = ScriptVarGetInt(305) + ours.leaderRating + ours.bonus;
+    int ourTotal = ScriptVarGetInt(kVarDifficultyBonus) + ours.leaderRating + ours.bonus;
     int theirTotal = theirs.leaderRating + theirs.bonus;
     const bool weAttack = !ours.home;
     CBattleSide& attacker = weAttack ? ours : theirs;
@@ -311,7 +311,7 @@ void CBattle::FightForObjective() {
         const int rating = defender.clan ? defender.clan->FortificationRating(0) : 9;
         if (RollDie(20) <= rating) {
             escaped = true;
-            ScriptVarSetBool(323, true);
+            ScriptVarSetBool(kVarDefenderEscaped, true);
         } else if (RollDie(3) == 1) {
             ++attackerTotal;
         }
@@ -346,9 +346,9 @@ void CBattle::FightForObjective() {
     const int ourStrength = ours.Strength(0), theirStrength = theirs.Strength(0);
     if (ourStrength > 6 * theirStrength) result = kBattleWon;
     else if (theirStrength > 6 * ourStrength) result = kBattleLost;
-    if (ScriptVarGetInt(338) != 0) {
+    if (ScriptVarGetInt(kVarObjectivePhaseWon) != 0) {
         result = kBattleWon;
-        ScriptVarSetBool(338, false);
+        ScriptVarSetBool(kVarObjectivePhaseWon, false);
     }
 }
 
@@ -370,8 +370,8 @@ int16_t CBattle::Fight() {
 void CBattle::Conclude() {
     if (finished) return;
     if (stage == 101) {
-        ours.bonus = Sat16(ours.bonus + ScriptVarGetInt(142));
-        if (ScriptVarGetInt(334) != 0) result = kBattleUndecided;
+        ours.bonus = Sat16(ours.bonus + ScriptVarGetInt(kVarConcludedBattleBonus));
+        if (ScriptVarGetInt(kVarBattleStaysUndecided) != 0) result = kBattleUndecided;
         else FightForObjective();
     }
     for (CBattleSide* s : {&ours, &theirs})
@@ -390,10 +390,10 @@ bool IsOrdinary(const CBattleSide& s) { return s.clan && s.clan->kind == kOrdina
 void CBattle::ChooseEnemyObjective(int battleKind, int16_t requested) {
     const int r = RollDie(10);
     int16_t objective;
-    if (battleKind == 5) {
+    if (battleKind == kFightTheyAttack) {
         if (requested != 0) {
             objective = requested > 100 ? static_cast<int16_t>(requested - 100) : requested;
-        } else if (raidKind == -9) {
+        } else if (raidKind == kMissionCattleRaid) {
             objective = r > 6 ? kPlunder : kSurvival;
         } else if (IsOrdinary(theirs)) {
             objective = r == 1 ? kBurnSteads : r == 2 ? kTakeCaptives : kPlunder;
@@ -411,7 +411,7 @@ void CBattle::ChooseEnemyObjective(int battleKind, int16_t requested) {
                 objective = kTakeCaptives;
             } else {
                 int t = PlayerFeudsWith(theirs) ? 8 : 3;
-                if (raidKind == -9) t /= 2;
+                if (raidKind == kMissionCattleRaid) t /= 2;
                 if (r < t) objective = kKillMany;
             }
         } else if (r == 1) {
@@ -436,23 +436,23 @@ void CBattle::ChooseEnemyTactic(int battleKind) {
         case 37: c = 4; break;
         default: break;
     }
-    if (battleKind == 6) {
+    if (battleKind == kFightWeAttack) {
         ++a;
-        if (theirs.ClanType() == 2) ++b;
+        if (theirs.ClanType() == kClanPeace) ++b;
     }
     b += OddsStep(ours.Strength(0), theirs.Strength(0)) / 2;
-    if (battleKind == 5 && raidKind == -9) ++b, ++c;
+    if (battleKind == kFightTheyAttack && raidKind == kMissionCattleRaid) ++b, ++c;
     if (ours.OwnsTreasure(24)) b = 0;
     const int r = RollDie(10);
     theirs.tactic = r <= a ? kManeuver : r <= a + c ? kSkirmish : r > 10 - b ? kEvade : kCharge;
-    ScriptVarSetInt(101, theirs.tactic);
+    ScriptVarSetInt(kVarOpponentTactic, theirs.tactic);
 }
 
 void CPlayerClan::ScriptCasualties(int side, int32_t n) {
     CBattleSide* s = side == -1 ? &battle.theirs : side == 1 ? &battle.ours : nullptr;
     if (!s) return;
     int hits = n >= 1000 ? n % 1000 : n;
-    if (side == 1) hits -= ScriptVarGetInt(354);
+    if (side == 1) hits -= ScriptVarGetInt(kVarBattleHitsReduction);
     s->TakeCasualties(Sat16(hits), n >= 1000 ? kAllLethal : kThirdLethal, false);
 }
 
@@ -465,7 +465,7 @@ bool CBattle::PickBattleEvent() {
     static constexpr int kTempleChance[4] = {0, 2, 5, 10};
     const int level = us->TempleLevel(8);
     if (level >= 1 && level <= 3) chance += kTempleChance[level];
-    const int16_t chief = ScriptVars[366].IsTrue() || ScriptVars[717].IsTrue() ? us->EnsureChief() : 0;
+    const int16_t chief = ScriptVars[kVarTenYearGoalOpen].IsTrue() || ScriptVars[kVarChiefProtected].IsTrue() ? us->EnsureChief() : 0;
     const int16_t warLeader = us->EnsureWarLeader();
     CShortList first, second;
     for (int id = 1; id <= us->PersonCount(); ++id) {
@@ -478,14 +478,14 @@ bool CBattle::PickBattleEvent() {
         }
     }
     if (const CPerson* leader = us->Person(warLeader); leader && (leader->traits & 8)) chance += 5;
-    if (raidKind == -9) chance -= 1000;
-    if (ScriptVars[257].IsTrue()) {
+    if (raidKind == kMissionCattleRaid) chance -= 1000;
+    if (ScriptVars[kVarTutorial].IsTrue()) {
         if (theirs.clanIndex == 34) forcedEvent = 35;
         else chance = 0;
     }
     if (forcedEvent) chance += 100;
-    if (first.Empty() || ScriptVarGetInt(301) != 0 || ScriptVarGetInt(326) != 0 || IsPartyIndex(theirs.clanIndex) ||
-        ScriptVars[345].IsTrue())
+    if (first.Empty() || ScriptVarGetInt(kVarBattleTreasureText) != 0 || ScriptVarGetInt(kVarBattleTreasureSurvivedText) != 0 || IsPartyIndex(theirs.clanIndex) ||
+        ScriptVars[kVarNoBattleEvent].IsTrue())
         chance = 0;
     if (RollDie(100) > chance) return false;
     eventPerson = static_cast<uint16_t>(first.RandomElement());
@@ -496,7 +496,7 @@ bool CBattle::PickBattleEvent() {
         forcedEvent = 0;
     } else {
         const bool ordinary = IsOrdinary(theirs);
-        const int16_t ally = ScriptClanIndex(ScriptVars[98]);
+        const int16_t ally = ScriptClanIndex(ScriptVars[kVarBattleAlly]);
         CShortList codes;
         auto add = [&codes](int16_t code, int times = 1) {
             for (int i = 0; i < times; ++i) codes.Add(code);
@@ -530,7 +530,7 @@ bool CBattle::PickBattleEvent() {
     if (event == 37) {
         const int roll = presetEventRoll ? presetEventRoll : RollDie(10);
         presetEventRoll = 0;
-        ScriptVarSetInt(349, roll);
+        ScriptVarSetInt(kVarEmissaryAttitudeGain, roll);
         if (roll == 4 || roll >= 6) event = 38;
     }
     return true;

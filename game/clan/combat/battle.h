@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "game/scene/words/world_kinds.h"
+
 namespace wymr {
 
 class CClan;
@@ -110,10 +112,10 @@ public:
     int32_t event = 0;
     int16_t objectiveGain = 0;
     int32_t stage = 0;
-    int32_t raidKind = -4;
+    int32_t raidKind = kMissionRaid;
     int32_t result = 0;
 
-    // battleKind 5: they attack us; any other: we attack. requested above 100 marks a
+    // battleKind kFightTheyAttack: they attack us; any other: we attack. requested above 100 marks a
     // large raid.
     void ChooseEnemyObjective(int battleKind, int16_t requested);
     void ChooseEnemyTactic(int battleKind);

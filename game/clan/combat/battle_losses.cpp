@@ -67,16 +67,16 @@ void CPlayerClan::BattleLosses1(int16_t kind, int16_t footmenWounded, int16_t fo
     battlesThisYear = Sat16(battlesThisYear + footmenKilled + weaponthanesKilled);
     if (enemy) {
         const int16_t e = enemy->index;
-        if (kind == 5 && weaponthanesKilled >= 2 && !ScriptVars[257].IsTrue() && RollDie(5) == 1 &&
-            ScriptVarGetInt(103) == 0 && CaptivesHeldOf(e) == 0) {
+        if (kind == kBattleRaid && weaponthanesKilled >= 2 && !ScriptVars[kVarTutorial].IsTrue() && RollDie(5) == 1 &&
+            ScriptVarGetInt(kVarEnemyAfterLostAttack) == 0 && CaptivesHeldOf(e) == 0) {
             ScriptLoadClan(e);
-            ScriptVars[103] = ScriptAccumulator;
+            ScriptVars[kVarEnemyAfterLostAttack] = ScriptAccumulator;
             QueueScene(749, 1);
         }
-        if (footmenKilled >= 3 && kind == 6 && RollDie(3) == 1 && SceneStatusOf(430) <= 0 &&
+        if (footmenKilled >= 3 && kind == kBattleRaidOnClan && RollDie(3) == 1 && SceneStatusOf(430) <= 0 &&
             enemy->kind != kFactionClanKind && !IsFeudingWith(e) && !won) {
             ScriptLoadClan(e);
-            ScriptVars[562] = ScriptAccumulator;
+            ScriptVars[kVarEnemyAfterLostDefence] = ScriptAccumulator;
             QueueScene(430, 1);
         }
     }

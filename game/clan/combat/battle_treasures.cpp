@@ -74,8 +74,8 @@ void Say(const std::string& text) {
 }  // namespace
 
 void CClan::UseTreasureInBattle(int16_t treasureIndex, CBattleSide& ourSide, CBattleSide& theirSide) {
-    ScriptVarSetInt(301, 0);
-    ScriptVarSetInt(326, 0);
+    ScriptVarSetInt(kVarBattleTreasureText, 0);
+    ScriptVarSetInt(kVarBattleTreasureSurvivedText, 0);
     SharedTextBuffer().Clear();
     const bool lost6 = RollDie(6) == 1;
     if (treasureIndex == 0) return;
@@ -143,7 +143,7 @@ void CClan::UseTreasureInBattle(int16_t treasureIndex, CBattleSide& ourSide, CBa
         if (weaponthanesMood >= RollDie(100) || battleRequested) {
             if (battle) battle->treasure = 0;
             ourSide.followers = 0;
-            ScriptVarSetBool(338, true);
+            ScriptVarSetBool(kVarObjectivePhaseWon, true);
             // The price of the charm: one of ours falls.
             if (ourSide.weaponthanes > 0) --ourSide.weaponthanes, ++ourSide.weaponthanesKilled;
             else if (ourSide.footmen > 0) --ourSide.footmen, ++ourSide.footmenKilled;
@@ -184,8 +184,8 @@ void CClan::UseTreasureInBattle(int16_t treasureIndex, CBattleSide& ourSide, CBa
         LoseTreasure(k);
         survived = StoryLore("treasure_used_up", {name});
     }
-    if (!survived.empty()) ScriptVarSetText(326, survived);
-    if (SharedTextBuffer().Length() > 0) ScriptVarSetText(301, SharedTextBuffer().Text());
+    if (!survived.empty()) ScriptVarSetText(kVarBattleTreasureSurvivedText, survived);
+    if (SharedTextBuffer().Length() > 0) ScriptVarSetText(kVarBattleTreasureText, SharedTextBuffer().Text());
 }
 
 }  // namespace wymr

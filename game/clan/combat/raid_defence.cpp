@@ -72,17 +72,17 @@ void ClearBrokenCounts(CBattleSide& s) {
 }
 
 void ReportCasualties(const CBattleSide& ours, const CBattleSide& theirs) {
-    ScriptVarSetInt(138, ours.woundedHealed);
-    ScriptVarSetInt(139, ours.fallenRevived);
-    ScriptVarSetInt(118, ours.footmenKilled);
-    ScriptVarSetInt(121, ours.footmenWounded);
-    ScriptVarSetInt(122, ours.weaponthanesKilled);
-    ScriptVarSetInt(125, ours.weaponthanesWounded);
-    ScriptVarSetInt(215, ours.magicRoll);
-    ScriptVarSetInt(119, theirs.footmenKilled);
-    ScriptVarSetInt(120, theirs.footmenWounded);
-    ScriptVarSetInt(123, theirs.weaponthanesKilled);
-    ScriptVarSetInt(124, theirs.weaponthanesWounded);
+    ScriptVarSetInt(kVarWoundedHealed, ours.woundedHealed);
+    ScriptVarSetInt(kVarFallenRevived, ours.fallenRevived);
+    ScriptVarSetInt(kVarOurFootmenKilled, ours.footmenKilled);
+    ScriptVarSetInt(kVarOurFootmenWounded, ours.footmenWounded);
+    ScriptVarSetInt(kVarOurWeaponthanesKilled, ours.weaponthanesKilled);
+    ScriptVarSetInt(kVarOurWeaponthanesWounded, ours.weaponthanesWounded);
+    ScriptVarSetInt(kVarOurBattleMagicRoll, ours.magicRoll);
+    ScriptVarSetInt(kVarTheirFootmenKilled, theirs.footmenKilled);
+    ScriptVarSetInt(kVarTheirFootmenWounded, theirs.footmenWounded);
+    ScriptVarSetInt(kVarTheirWeaponthanesKilled, theirs.weaponthanesKilled);
+    ScriptVarSetInt(kVarTheirWeaponthanesWounded, theirs.weaponthanesWounded);
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ void ApplyBattleLosses(CPlayerClan& player, CClan* enemy, bool playerAttacked) {
     CBattle& b = player.battle;
     ClearBrokenCounts(b.ours);
     ClearBrokenCounts(b.theirs);
-    ScriptVarSetInt(244, b.theirs.magicRoll);
+    ScriptVarSetInt(kVarTheirBattleMagicRoll, b.theirs.magicRoll);
     if (b.treasure != 62) b.ours.Recuperate(b.theirs);
     ReportCasualties(b.ours, b.theirs);
     const int16_t ourKind = playerAttacked ? 5 : 6, theirKind = playerAttacked ? 6 : 5;
@@ -110,25 +110,25 @@ void CaptivesOfVictory(CClan& winner, const CBattle& b, int theirStart, bool cap
         const int bonus = b.treasure == 50 ? 3 : 0;
         const int taken = CaptivesTaken(theirStart, them.weaponthanesKilled + them.footmenKilled,
                                         them.weaponthanesWounded + them.footmenWounded, b.objectiveGain, bonus);
-        if (raid) ScriptVarSetInt(137, them.followersLost);
+        if (raid) ScriptVarSetInt(kVarFollowersLost, them.followersLost);
         if (taken < 0) {
-            if (raid) ScriptVarSetInt(150, 0);
+            if (raid) ScriptVarSetInt(kVarCaptivesTaken, 0);
             return;
         }
         const int all = taken + them.followersLost;
-        ScriptVarSetInt(150, all);
+        ScriptVarSetInt(kVarCaptivesTaken, all);
         if (all > 0) QueueScene(14, -2);
         if (b.treasure != 50) return;
         const std::string name = WorldTreasureName(50);
         if (RollDie(treasureLossDie) == 1) {
             winner.LoseTreasure(50);
-            ScriptVarSetText(326, "The " + name + " was lost in the taking of captives.");
+            ScriptVarSetText(kVarBattleTreasureSurvivedText, "The " + name + " was lost in the taking of captives.");
         } else {
-            ScriptVarSetText(326, "The " + name + " helped us take captives.");
+            ScriptVarSetText(kVarBattleTreasureSurvivedText, "The " + name + " helped us take captives.");
         }
     } else if (them.followersLost > 0) {
-        ScriptVarSetInt(137, them.followersLost);
-        ScriptVarSetInt(150, them.followersLost);
+        ScriptVarSetInt(kVarFollowersLost, them.followersLost);
+        ScriptVarSetInt(kVarCaptivesTaken, them.followersLost);
         QueueScene(14, -2);
     }
 }
@@ -139,7 +139,7 @@ void AfterFight(CPlayerClan& player, CClan* target, int16_t result, bool defence
         int burnt = std::min(target->goods / 10, b.objectiveGain + RollDie(3) + 1);
         if (player.treasures.TreasureOwned(108)) ++burnt;
         if (burnt > 1) {
-            ScriptVarSetInt(303, burnt);
+            ScriptVarSetInt(kVarGoodsBurnt, burnt);
             target->SetGoods(target->goods - 10 * burnt);
         }
     }
@@ -147,7 +147,7 @@ void AfterFight(CPlayerClan& player, CClan* target, int16_t result, bool defence
         int burnt = std::min(player.goods / 10, b.objectiveGain + RollDie(3) + 1);
         if (b.theirs.OwnsTreasure(108)) ++burnt;
         if (burnt > 1) {
-            ScriptVarSetInt(303, burnt);
+            ScriptVarSetInt(kVarGoodsBurnt, burnt);
             player.SetGoods(player.goods - 10 * burnt);
         }
     }
@@ -160,15 +160,15 @@ void AfterFight(CPlayerClan& player, CClan* target, int16_t result, bool defence
             else if (IsScenePending(41)) scene->StartScene(40);
         }
     }
-    if (ScriptVars[338].IsTrue()) {
+    if (ScriptVars[kVarObjectivePhaseWon].IsTrue()) {
         b.forcedWin = 1;
-        ScriptVarSetBool(338, false);
+        ScriptVarSetBool(kVarObjectivePhaseWon, false);
     }
 }
 
 int16_t CClan::RaidersMagic(int kind) {
     int d = (magic + 1) / 2;
-    if (kind == 5) d = std::min<int>(magic, d + RollDie(2));
+    if (kind == kBattleRaid) d = std::min<int>(magic, d + RollDie(2));
     SetMagic(Sat16(magic - d));
     return Sat16(d);
 }
@@ -184,14 +184,14 @@ int16_t CClan::RaidPartySize() {
 }
 
 int16_t CClan::RaidStrengthShare(int kind) {
-    if (kind == -4) return static_cast<int16_t>(MaxAuxiliaries() / 4);
-    if (kind == -9) return static_cast<int16_t>(MaxAuxiliaries() / 13);
+    if (kind == kMissionRaid) return static_cast<int16_t>(MaxAuxiliaries() / 4);
+    if (kind == kMissionCattleRaid) return static_cast<int16_t>(MaxAuxiliaries() / 13);
     return 0;
 }
 
 int32_t CClan::SpotsRaid(int raiders, int16_t raiderIndex, int16_t& warner) {
     // A tribe raider (index 0) is never the clan that variable 661 names.
-    const int named = ScriptVars[661].ClanIndex();
+    const int named = ScriptVars[kVarBonus10Clan].ClanIndex();
     if (battleParameter > 100 || (named != 0 && raiderIndex == named)) {
         warner = 0;
         return 100;
@@ -201,7 +201,7 @@ int32_t CClan::SpotsRaid(int raiders, int16_t raiderIndex, int16_t& warner) {
     const int w = weaponthanes.healthy;
     const int a = std::min(w / 2, 9);
     const int base = std::min(((w + 1) / 2) / 2, 4);
-    int m = IsPlayer() && ScriptVars[217].IsTrue() ? 3 : 0;
+    int m = IsPlayer() && ScriptVars[kVarForceStrong].IsTrue() ? 3 : 0;
     int g = raiders < 10 ? 21 : raiders < 20 ? 19 : raiders < 40 ? 18 : 17;
     if (HasBlessing(16, 1, 0)) m += 5;
     if (fortifications & 0x40) m += 2;
@@ -221,31 +221,31 @@ void CClan::DefendingForce(int raidKind, bool spotted, int16_t& weaponthanesOut,
                            int16_t& followersOut, int16_t& magicOut) {
     const int d = 2 * BlessingLevy();
     if (spotted) {
-        int footmen = static_cast<int>((d + AvailableFootmen(6)) * 0.75);
+        int footmen = static_cast<int>((d + AvailableFootmen(kBattleRaidOnClan)) * 0.75);
         int w = weaponthanes.healthy;
         int followers = static_cast<int>(RaidStrengthShare(raidKind) * 0.75);
-        if (raidKind == -9) {
+        if (raidKind == kMissionCattleRaid) {
             footmen = std::min(footmen, RaidPartySize() + d / 3);
             w -= (w + 1) / 2;
             followers = std::max(0, followers - RollDie(6));
         }
         footmenOut = Sat16(footmen), weaponthanesOut = Sat16(w), followersOut = Sat16(followers);
     } else {
-        footmenOut = Sat16(static_cast<int>((d + AvailableFootmen(6)) * 0.4));
+        footmenOut = Sat16(static_cast<int>((d + AvailableFootmen(kBattleRaidOnClan)) * 0.4));
         weaponthanesOut = static_cast<int16_t>(weaponthanes.healthy - weaponthanes.healthy / 2);
         followersOut = Sat16(static_cast<int>(RaidStrengthShare(raidKind) * 0.4));
     }
     if (magic <= 0) magicOut = 0;
-    else if (raidKind == -9) magicOut = Sat16(std::min<int>(magic, std::max(RollDie(3) - 1, 0)));
+    else if (raidKind == kMissionCattleRaid) magicOut = Sat16(std::min<int>(magic, std::max(RollDie(3) - 1, 0)));
     else magicOut = Sat16(std::min<int>(magic, std::max(magic / 4, 1)));
 }
 
 bool CClan::CanUseBattleMagic() {
     if (!IsPlayer()) return true;
-    const int c = clanType == 0 ? 3 : clanType == 2 ? 5 : 4;
+    const int c = clanType == kClanWar ? 3 : clanType == kClanPeace ? 5 : 4;
     if (GameYear() - 1330 < c) return true;
     for (const RaidRecord& r : raidsMade)
-        if (r.kind == -4 && ScriptGameDate - r.date < c * 11) return true;
+        if (r.kind == kMissionRaid && ScriptGameDate - r.date < c * 11) return true;
     for (int32_t s : {833, 834, 835, 836, 837, 982, 983, 984, 1048, 1067})
         if (!IsSceneAvailable(s)) return true;
     return false;
@@ -260,13 +260,13 @@ struct Raider {
 };
 Raider CurrentRaider() {
     Raider r;
-    const int c = ScriptClanIndex(ScriptVars[33]);
+    const int c = ScriptClanIndex(ScriptVars[kVarOpponent]);
     if (c > 0) {
         r.clan = ClanByIndex(c);
     } else {
-        const int t = ScriptVars[129].TribeIndex();
+        const int t = ScriptVars[kVarAttackingTribe].TribeIndex();
         const CTribe* tribe = TribeById(t);
-        r.tribeName = tribe ? tribe->name : std::string(ScriptVars[129].Text());
+        r.tribeName = tribe ? tribe->name : std::string(ScriptVars[kVarAttackingTribe].Text());
     }
     return r;
 }
@@ -275,8 +275,8 @@ const char* OneOrMany(long n, const char* one, const char* many) { return n == 1
 
 std::string DefenceBriefing(CPlayerClan& player, int kind) {
     const Raider raider = CurrentRaider();
-    const bool cattle = kind == 13;
-    player.battle.raidKind = cattle ? -9 : -4;
+    const bool cattle = kind == kBattleCattleRaidOnClan;
+    player.battle.raidKind = cattle ? kMissionCattleRaid : kMissionRaid;
     const std::string who = raider.clan ? raider.clan->pluralName : raider.tribeName;
     std::string screen, saga;
     if (cattle) {
@@ -294,8 +294,8 @@ std::string DefenceBriefing(CPlayerClan& player, int kind) {
     if (raider.clan) {
         e = static_cast<int>(raider.clan->weaponthanes.healthy * 0.9);
         if (e > 16) e = e + 1 - RollDie(2);
-        d = static_cast<int>(raider.clan->AvailableFootmen(5) * 0.8);
-        c = static_cast<int>(raider.clan->RaidStrengthShare(-4) * 0.75);
+        d = static_cast<int>(raider.clan->AvailableFootmen(kBattleRaid) * 0.8);
+        c = static_cast<int>(raider.clan->RaidStrengthShare(kMissionRaid) * 0.75);
     } else {
         e = RollDice(6, 6) + 20;
         d = RollDice(10, 10) + 400;
@@ -311,7 +311,7 @@ std::string DefenceBriefing(CPlayerClan& player, int kind) {
         d += RollDice(20, 6);
     }
     f.theirWeaponthanes = Sat16(e), f.theirFootmen = Sat16(d), f.theirFollowers = Sat16(c);
-    f.theirMagic = raider.clan ? raider.clan->RaidersMagic(5) : 5;
+    f.theirMagic = raider.clan ? raider.clan->RaidersMagic(kBattleRaid) : 5;
     const int ri = raider.clan ? raider.clan->index : 0;
     if (ri == 29 || ri == 31 || ri == 32 || ri == 41) {
         // The factions' creature words are world content; without them they are "of them".
@@ -327,14 +327,14 @@ std::string DefenceBriefing(CPlayerClan& player, int kind) {
     }
     int16_t w = 0, fm = 0, fo = 0, mg = 0;
     if (cattle) {
-        player.DefendingForce(-9, true, w, fm, fo, mg);
+        player.DefendingForce(kMissionCattleRaid, true, w, fm, fo, mg);
         screen += w / 2 == 0 ? " We met them with " : " Our patrols managed to summon ";
         screen += std::to_string(w) + OneOrMany(w, " weaponthane", " weaponthanes") + " and " + std::to_string(fm) +
                   " of the fyrd.";
     } else {
         int16_t warner = 0;
         const int32_t h = player.SpotsRaid(e + d, static_cast<int16_t>(ri), warner);
-        player.DefendingForce(-4, h != 0, w, fm, fo, mg);
+        player.DefendingForce(kMissionRaid, h != 0, w, fm, fo, mg);
         if (h) {
             if (warner > 0) screen += " The " + ClanByIndex(warner)->pluralName + " warned us, and ";
             else screen += " Luckily, our patrols spotted them, and ";
@@ -350,9 +350,9 @@ std::string DefenceBriefing(CPlayerClan& player, int kind) {
             screen += std::to_string(fm) + " of the fyrd in time.";
         }
     }
-    ScriptVarSetInt(84, fo);
-    ScriptVarSetInt(87, fm);
-    ScriptVarSetInt(89, w);
+    ScriptVarSetInt(kVarFollowers, fo);
+    ScriptVarSetInt(kVarFootmen, fm);
+    ScriptVarSetInt(kVarWeaponthanes, w);
     SagaAppend(0, saga + " ");
     SagaLog().MarkEntryClosed();
     f.cattleRaidSpotted = false;
@@ -362,10 +362,10 @@ std::string DefenceBriefing(CPlayerClan& player, int kind) {
 }  // namespace
 
 std::string CClan::BattleBriefing(int kind) {
-    if (!ScriptVars[302].IsTrue()) SagaCloseEntry();
+    if (!ScriptVars[kVarKeepSagaEntryOpen].IsTrue()) SagaCloseEntry();
     CPlayerClan* player = ThePlayerClan();
     if (!player) return "";
-    if (kind == 6 || kind == 13) return DefenceBriefing(*player, kind);
+    if (kind == kBattleRaidOnClan || kind == kBattleCattleRaidOnClan) return DefenceBriefing(*player, kind);
     return RaidBriefingFor(*player);
 }
 
@@ -373,44 +373,44 @@ void CClan::FightDefence(int16_t magicChosen, int16_t sacrifices, int16_t object
                          int16_t treasureIndex) {
     CPlayerClan* player = ThePlayerClan();
     if (!player || player != this) return;
-    if (YearOmen == 58) ClearYearOmen();
-    const bool tribeRaid = ScriptVarGetInt(33) < 0 || ScriptVars[33].TribeIndex() != 0;
+    if (YearOmen == kOmenStrikeAtOnce) ClearYearOmen();
+    const bool tribeRaid = ScriptVarGetInt(kVarOpponent) < 0 || ScriptVars[kVarOpponent].TribeIndex() != 0;
     player->battleType = 6;
     ResetBattleVariables();
-    ScriptVarSetBool(192, false);
-    ScriptVarSetInt(96, objective);
+    ScriptVarSetBool(kVarLastFightWasRaid, false);
+    ScriptVarSetInt(kVarBattleObjective, objective);
     CBattle& b = player->battle;
     RaidForces& f = TheRaidForces();
-    b.ours.Init(index, true, Sat16(ScriptVarGetInt(87)), Sat16(ScriptVarGetInt(89)), Sat16(ScriptVarGetInt(84)),
+    b.ours.Init(index, true, Sat16(ScriptVarGetInt(kVarFootmen)), Sat16(ScriptVarGetInt(kVarWeaponthanes)), Sat16(ScriptVarGetInt(kVarFollowers)),
                 magicChosen, sacrifices, objective, tactic, f.allyFootmen, f.allyWeaponthanes);
-    b.ours.bonus = Sat16(b.ours.bonus + ScriptVarGetInt(165));
+    b.ours.bonus = Sat16(b.ours.bonus + ScriptVarGetInt(kVarDefenceBonus));
     if ((magicChosen > 0 || MagicPoints(MagicArea::War) > 0) && !CanUseBattleMagic() && !IsScenePending(17)) QueueScene(17, 0);
     int16_t theirIndex;
     if (tribeRaid) {
-        const int t = ScriptVarGetInt(33) < 0 ? -ScriptVarGetInt(33) : ScriptVars[33].TribeIndex();
+        const int t = ScriptVarGetInt(kVarOpponent) < 0 ? -ScriptVarGetInt(kVarOpponent) : ScriptVars[kVarOpponent].TribeIndex();
         ScriptLoadTribe(static_cast<int16_t>(t));
-        if (ScriptAccumulator.TribeIndex()) ScriptVars[33] = ScriptAccumulator;
+        if (ScriptAccumulator.TribeIndex()) ScriptVars[kVarOpponent] = ScriptAccumulator;
         theirIndex = -5;
     } else {
-        theirIndex = ScriptClanIndex(ScriptVars[33]);
+        theirIndex = ScriptClanIndex(ScriptVars[kVarOpponent]);
         if (theirIndex <= 0) return;
         if (theirIndex == 37) {
-            b.ours.bonus = Sat16(b.ours.bonus + ScriptVarGetInt(220));
-            ScriptVarSetInt(220, 0);
+            b.ours.bonus = Sat16(b.ours.bonus + ScriptVarGetInt(kVarClan37DefenceBonus));
+            ScriptVarSetInt(kVarClan37DefenceBonus, 0);
         }
-        if (theirIndex == ScriptVars[545].ClanIndex()) {
+        if (theirIndex == ScriptVars[kVarBonusMinus1Clan].ClanIndex()) {
             b.ours.bonus = Sat16(b.ours.bonus - 1);
-            ScriptVarSetInt(545, 0);
+            ScriptVarSetInt(kVarBonusMinus1Clan, 0);
         }
-        if (theirIndex == ScriptVars[661].ClanIndex()) b.ours.bonus = Sat16(b.ours.bonus + 10);
-        if (theirIndex == 34 && Relation(34).contact == 0 && !ScriptVars[257].IsTrue()) QueueScene(246, static_cast<int16_t>(RollDie(2)));
+        if (theirIndex == ScriptVars[kVarBonus10Clan].ClanIndex()) b.ours.bonus = Sat16(b.ours.bonus + 10);
+        if (theirIndex == 34 && Relation(34).contact == 0 && !ScriptVars[kVarTutorial].IsTrue()) QueueScene(246, static_cast<int16_t>(RollDie(2)));
         if (Relation(theirIndex).contact < 1) SetContact(theirIndex, 1);
     }
     b.theirs.Init(theirIndex, false, f.theirFootmen, f.theirWeaponthanes, f.theirFollowers, f.theirMagic, -1,
                   kPlunder, kCharge, 0, 0);
-    b.ChooseEnemyObjective(5, battleParameter);
+    b.ChooseEnemyObjective(kFightTheyAttack, battleParameter);
     battleParameter = 0;
-    b.ChooseEnemyTactic(5);
+    b.ChooseEnemyTactic(kFightTheyAttack);
     b.treasure = static_cast<uint16_t>(NthTreasureId(treasureIndex));
     UseTreasureInBattle(treasureIndex, b.ours, b.theirs);
     const int16_t result = b.Fight();
@@ -422,10 +422,10 @@ void CClan::ShowBattleEvent() {
     if (!player) return;
     CBattle& b = player->battle;
     ScriptLoadPerson(index, static_cast<int16_t>(b.eventPerson));
-    ScriptVars[216] = ScriptAccumulator;
-    ScriptVarSetInt(244, b.theirs.magicRoll);
-    ScriptVarSetInt(215, b.ours.magicRoll);
-    ScriptVarSetBool(144, true);
+    ScriptVars[kVarNotedPerson] = ScriptAccumulator;
+    ScriptVarSetInt(kVarTheirBattleMagicRoll, b.theirs.magicRoll);
+    ScriptVarSetInt(kVarOurBattleMagicRoll, b.ours.magicRoll);
+    ScriptVarSetBool(kVarChoiceNegativeAnswer, true);
     QueueScene(b.event, -100);
 }
 
@@ -433,7 +433,7 @@ bool CClan::FinishBattle() {
     CPlayerClan* player = ThePlayerClan();
     if (!player) return false;
     player->battle.Conclude();
-    if (ScriptVars[257].IsTrue()) player->battle.ours.TakeCasualties(1, kWoundsOnly, false);
+    if (ScriptVars[kVarTutorial].IsTrue()) player->battle.ours.TakeCasualties(1, kWoundsOnly, false);
     return player->battleType == 6 ? player->DefenceResults() : player->RaidResults();
 }
 
@@ -449,8 +449,8 @@ int16_t Streak(int16_t v, int32_t result, bool lossCountsUp) {
 
 // Revenge offered for a run of defeats by one raider, unless we have beaten it since.
 void OfferRevenge(CPlayerClan& player, CClan& raider) {
-    const int k = ScriptVarGetInt(168) == 3 ? 2 : 3;
-    if (raider.kind == kFactionClanKind || ScriptVarGetInt(167) != 0) return;
+    const int k = ScriptVarGetInt(kVarDifficulty) == 3 ? 2 : 3;
+    if (raider.kind == kFactionClanKind || ScriptVarGetInt(kVarRevengeRaider) != 0) return;
     if (RollDie(player.Relation(raider.index).raidStreak) < k || player.MilitaryStrength() >= raider.MilitaryStrength())
         return;
     int run = 0;
@@ -465,7 +465,7 @@ void OfferRevenge(CPlayerClan& player, CClan& raider) {
     for (const RaidRecord& r : player.raidsMade)
         if (r.clan == raider.index && r.date > since && r.result == 1) return;
     ScriptLoadClan(raider.index);
-    ScriptVars[167] = ScriptAccumulator;
+    ScriptVars[kVarRevengeRaider] = ScriptAccumulator;
     QueueScene(472, static_cast<int16_t>(RollDie(2)));
 }
 
@@ -489,15 +489,15 @@ bool CClan::DefenceResults() {
     ApplyBattleLosses(*player, r, false);
     const bool won = b.result == kBattleWon;
     if (HasBlessing(13, 1, 0)) harvestBoost = Sat16(harvestBoost + DeadOf(b.ours) + DeadOf(b.theirs));
-    ScriptVarSetBool(144, won);
+    ScriptVarSetBool(kVarChoiceNegativeAnswer, won);
     const bool ordinaryRaider = r && !IsWanderingIndex(r->index);
     if (b.result == kBattleLost) {
         TakeLoot(b.ours, b.theirs, tribeRaid);
         if (tribeRaid || (r->enslaved && RollDie(3) == 1)) {
-            ScriptVarSetInt(324, thralls.healthy);
+            ScriptVarSetInt(kVarThrallsLost, thralls.healthy);
             SetThralls(0);
         }
-        const int ourStart = ScriptVarGetInt(89) + ScriptVarGetInt(87);
+        const int ourStart = ScriptVarGetInt(kVarWeaponthanes) + ScriptVarGetInt(kVarFootmen);
         const int ourWounded = b.ours.weaponthanesWounded + b.ours.footmenWounded;
         const int ourKilled = b.ours.weaponthanesKilled + b.ours.footmenKilled;
         auto carryOff = [&](int n) {
@@ -514,14 +514,14 @@ bool CClan::DefenceResults() {
         if (b.theirs.objective == kTakeCaptives) {
             int taken = CaptivesTaken(ourStart, ourKilled, ourWounded, b.objectiveGain, 0);
             taken = taken < 0 ? 0 : std::min<int>(taken, b.ours.footmenWounded);
-            ScriptVarSetInt(137, b.ours.followersLost);
+            ScriptVarSetInt(kVarFollowersLost, b.ours.followersLost);
             const int lost = taken + b.ours.followersLost;
-            ScriptVarSetInt(327, lost);
+            ScriptVarSetInt(kVarPeopleLost, lost);
             if (lost >= 1) {
                 grieve(lost);
                 if (!ordinaryRaider) {
                     if (weaponthanesMood > 0) weaponthanesMood = static_cast<int16_t>(weaponthanesMood - weaponthanesMood / 3);
-                    if (r && r->index == 34) ScriptVarSetInt(348, ScriptVarGetInt(348) + lost);
+                    if (r && r->index == 34) ScriptVarSetInt(kVarNamedPlace6Persons348, ScriptVarGetInt(kVarNamedPlace6Persons348) + lost);
                 } else {
                     carryOff(b.ours.followersLost);
                     if (b.ours.followersLost > 0 && mood > 0) mood = static_cast<int16_t>(mood - mood / 3);
@@ -529,8 +529,8 @@ bool CClan::DefenceResults() {
             }
         } else if (b.ours.followersLost > 0) {
             const int n = b.ours.followersLost;
-            ScriptVarSetInt(327, n);
-            ScriptVarSetInt(137, n);
+            ScriptVarSetInt(kVarPeopleLost, n);
+            ScriptVarSetInt(kVarFollowersLost, n);
             grieve(n);
             carryOff(n);
         }
@@ -539,11 +539,11 @@ bool CClan::DefenceResults() {
     } else if (won) {
         CaptivesOfVictory(*this, b, f.theirWeaponthanes + f.theirFootmen, !tribeRaid, 3, false);
         if (b.ours.objective == 6 && r) {
-            ScriptVarSetInt(322, -1);
+            ScriptVarSetInt(kVarRemovedFortification, -1);
             for (const auto& fort : kRazeOrder) {
                 if (!(r->fortifications & fort.bit)) continue;
                 r->fortifications = static_cast<uint16_t>(r->fortifications & ~fort.bit);
-                ScriptVarSetText(322, fort.name);
+                ScriptVarSetText(kVarRemovedFortification, fort.name);
                 break;
             }
         }
@@ -553,7 +553,7 @@ bool CClan::DefenceResults() {
             r->SetHorses(Sat16(r->horses - n));
         }
         SetHorses(Sat16(horses + n));
-        ScriptVarSetInt(128, n);
+        ScriptVarSetInt(kVarOfferedHorses, n);
         if (r) LowerGrievance(r->index, 1);
         weaponthanesMood = Sat16(weaponthanesMood + 5);
     }
@@ -564,8 +564,8 @@ bool CClan::DefenceResults() {
     } else {
         QueueScene(2, -100);
     }
-    const int16_t raiderIndex = r ? r->index : static_cast<int16_t>(ScriptVarGetInt(33) < 0 ? ScriptVarGetInt(33) : -ScriptVars[33].TribeIndex());
-    RecordRaidSuffered(raiderIndex, -4, recorded);
+    const int16_t raiderIndex = r ? r->index : static_cast<int16_t>(ScriptVarGetInt(kVarOpponent) < 0 ? ScriptVarGetInt(kVarOpponent) : -ScriptVars[kVarOpponent].TribeIndex());
+    RecordRaidSuffered(raiderIndex, kMissionRaid, recorded);
     if (r) {
         CClanRelation& rel = Relation(r->index);
         rel.raidStreak = Streak(rel.raidStreak, recorded, true);
@@ -585,7 +585,7 @@ void CClan::TakeLoot(CBattleSide& loser, CBattleSide& winner, bool winnerHasNoCl
     CClan* W = winnerHasNoClan ? nullptr : winner.clan;
     if (!L) return;
     const CPlayerClan* player = ThePlayerClan();
-    const bool cattleRaid = player && player->battle.raidKind == -9;
+    const bool cattleRaid = player && player->battle.raidKind == kMissionCattleRaid;
     const int gain = player ? player->battle.objectiveGain : 0;
     bool burned = false;
     int b = 0;
@@ -593,28 +593,28 @@ void CClan::TakeLoot(CBattleSide& loser, CBattleSide& winner, bool winnerHasNoCl
         b = std::min(L->goods / 10, RollDice(gain + 3, 4) - 1);
         if (W && W->treasures.TreasureOwned(108)) b += 2;
         if (b >= 2) {
-            ScriptVarSetInt(321, b);
+            ScriptVarSetInt(kVarGoodsBurntByWinner, b);
             L->SetGoods(L->goods - 10 * b);
             burned = true;
         } else {
-            burned = ScriptVarGetInt(303) > 1;
+            burned = ScriptVarGetInt(kVarGoodsBurnt) > 1;
         }
     }
     const int s = winner.Strength(0);
     const bool winnerIsPlayer = winner.clan && winner.clan->IsPlayer();
     int e = s < 100 ? 4 : s <= 200 ? 5 : 6;
-    if (winnerIsPlayer) e += ScriptVarGetInt(305);
-    int f = winnerIsPlayer ? 4 : 4 - ScriptVarGetInt(305);
+    if (winnerIsPlayer) e += ScriptVarGetInt(kVarDifficultyBonus);
+    int f = winnerIsPlayer ? 4 : 4 - ScriptVarGetInt(kVarDifficultyBonus);
     if (s < 50) --f;
     if (s > 180) ++f;
-    if (winner.ClanType() == 0) ++f;
+    if (winner.ClanType() == kClanWar) ++f;
     int cows = std::min<int>(L->cows, RollDice(e + gain, 7));
     int goodsTaken = std::min<int>(RollDice(f + gain, 10), L->goods);
     if (cattleRaid) goodsTaken = std::max(0, goodsTaken - 20);
     bool asFood = false;
     if (W && W->IsPlayer() &&
-        (W->food < (W->TotalPopulation() + W->ChildCount()) / 11 + 11 || ScriptVars[371].IsTrue() ||
-         ScriptVars[228].IsTrue())) {
+        (W->food < (W->TotalPopulation() + W->ChildCount()) / 11 + 11 || ScriptVars[kVarDrought].IsTrue() ||
+         ScriptVars[kVarPlunderAsFood].IsTrue())) {
         asFood = true;
         goodsTaken = std::min<int>(L->food, RollDice(6, 16) + winner.weaponthanes);
     }
@@ -654,27 +654,27 @@ void CClan::TakeLoot(CBattleSide& loser, CBattleSide& winner, bool winnerHasNoCl
     };
     moveCows(L, -cows);
     moveCows(W, cows);
-    ScriptVarSetInt(85, cows);
+    ScriptVarSetInt(kVarOfferedCows, cows);
     if (!burned) {
         goodsTaken = std::max(0, goodsTaken - r);
         if (asFood) {
             if (W->food + goodsTaken <= 32000) W->GainFood(static_cast<int16_t>(goodsTaken));
             if (L->food - goodsTaken >= 0) L->LoseFood(static_cast<int16_t>(goodsTaken));
-            ScriptVarSetInt(127, goodsTaken);
-            ScriptVarSetInt(88, 0);
+            ScriptVarSetInt(kVarOfferedFood, goodsTaken);
+            ScriptVarSetInt(kVarOfferedGoods, 0);
         } else {
             L->SetGoods(L->goods - goodsTaken);
             if (W) W->SetGoods(W->goods + goodsTaken);
-            ScriptVarSetInt(88, goodsTaken);
-            ScriptVarSetInt(127, 0);
+            ScriptVarSetInt(kVarOfferedGoods, goodsTaken);
+            ScriptVarSetInt(kVarOfferedFood, 0);
         }
     } else {
-        ScriptVarSetInt(127, 0);
-        ScriptVarSetInt(88, 0);
+        ScriptVarSetInt(kVarOfferedFood, 0);
+        ScriptVarSetInt(kVarOfferedGoods, 0);
     }
     L->SetHorses(Sat16(L->horses - h));
     if (W) W->SetHorses(Sat16(W->horses + h));
-    ScriptVarSetInt(128, h);
+    ScriptVarSetInt(kVarOfferedHorses, h);
 }
 
 }  // namespace wymr

@@ -32,8 +32,8 @@ std::string LoreOr(const char* key, const char* fallback) {
 }  // namespace
 
 void CClan::DecideCaptives(int16_t choice) {
-    const int16_t other = static_cast<int16_t>(ScriptVars[319].ClanIndex());
-    const int c = ScriptVarGetInt(150);
+    const int16_t other = static_cast<int16_t>(ScriptVars[kVarCaptivesClan].ClanIndex());
+    const int c = ScriptVarGetInt(kVarCaptivesTaken);
     CClan* them = other >= 1 && other <= ClanCount() ? ClanByIndex(other) : nullptr;
     CClanRelation& r = Relation(other);
     const char* text = nullptr;
@@ -49,7 +49,7 @@ void CClan::DecideCaptives(int16_t choice) {
     case 3:
         SetGoods(goods + 5 * c);
         if (them) them->SetGoods(them->goods - 5 * c);
-        ScriptVarSetInt(88, 5 * c);
+        ScriptVarSetInt(kVarOfferedGoods, 5 * c);
         text = "We were able to ransom the prisoners.";
         break;
     case 4: {
@@ -68,7 +68,7 @@ void CClan::DecideCaptives(int16_t choice) {
         const int16_t rating = BestCustomBargaining(0);
         int margin = 0;
         if (Person(LastBestPerson()) && !OpposedRoll(rating, c / 5 + 2, margin))
-            ScriptVarSetInt(245, ScriptVarGetInt(245) - margin);
+            ScriptVarSetInt(kVarThrallMorale, ScriptVarGetInt(kVarThrallMorale) - margin);
         text = "We kept the prisoners as thralls.";
         break;
     }
@@ -89,12 +89,12 @@ void CClan::RecordRaidMade(int16_t clan, int32_t kind, int32_t result) {
         ++n;
     }
     if (n > 4) {
-        if (kind != -4 && kind != -9) return;
-        const int first = kind == -4 ? 22 : 20;
+        if (kind != kMissionRaid && kind != kMissionCattleRaid) return;
+        const int first = kind == kMissionRaid ? 22 : 20;
         if (n < 10) ReportAchievement(first, 100);
         ReportAchievement(first + 1, n >= 10 ? 100 : n * 10);
     } else {
-        ReportAchievement(kind == -4 ? 22 : 20, n * 20);
+        ReportAchievement(kind == kMissionRaid ? 22 : 20, n * 20);
     }
 }
 
@@ -111,13 +111,13 @@ void CClan::LowerGrievance(int16_t clan, int16_t n) {
 
 const char* CClan::BattleBackground(int battleType) {
     if (battleType == 5) {
-        const int n = ScriptVarGetInt(87) + ScriptVarGetInt(89);
+        const int n = ScriptVarGetInt(kVarFootmen) + ScriptVarGetInt(kVarWeaponthanes);
         const bool swords = swordTradition != 0;
         if (n < 15) return swords ? "scene043s" : "scene042s";
         if (n >= 40) return swords ? "scene043L" : "scene042l";
         return swords ? "scene043m" : "scene042m";
     }
-    const int enemy = ScriptClanIndex(ScriptVars[33]);
+    const int enemy = ScriptClanIndex(ScriptVars[kVarOpponent]);
     if (enemy <= 0) return "R134fullscreen";
     switch (enemy) {
     case 29: return "scene035";
@@ -128,7 +128,7 @@ const char* CClan::BattleBackground(int battleType) {
     case 42: return "scene045";
     default: break;
     }
-    const bool many = ScriptVarGetInt(87) >= 50;
+    const bool many = ScriptVarGetInt(kVarFootmen) >= 50;
     const int r = RollDie(2);
     if (ClanByIndex(enemy)->swordTradition) return many ? (r == 1 ? "scene036" : "scene005") : "scene038";
     return many ? (r == 1 ? "scene032" : "scene037") : "scene039";
@@ -168,13 +168,13 @@ void CClan::SetBattlePictures(int16_t enemy, int32_t result, int16_t ourObjectiv
     const CPlayerClan* p = ThePlayerClan();
     const bool defence = p && p->battleType == 6;
     const int col = EnemyColumn(enemy);
-    const bool burnt = ScriptVarGetInt(303) > 0 || ScriptVarGetInt(321) > 0;
+    const bool burnt = ScriptVarGetInt(kVarGoodsBurnt) > 0 || ScriptVarGetInt(kVarGoodsBurntByWinner) > 0;
     if (result == 1) {
         switch (ourObjective) {
         case 1:
             outcomePicture = col < 7 ? 2 : 1;
             if (col < 7) resultPicture = kEnemyPicture[col];
-            else if (p && p->battle.raidKind == -9) SetEnemyPicture(enemy);
+            else if (p && p->battle.raidKind == kMissionCattleRaid) SetEnemyPicture(enemy);
             else resultPicture = 2;
             break;
         case 2:
@@ -182,7 +182,7 @@ void CClan::SetBattlePictures(int16_t enemy, int32_t result, int16_t ourObjectiv
             resultPicture = kKillPicture[col];
             break;
         case 3:
-            if (ScriptVarGetInt(150) != 0) {
+            if (ScriptVarGetInt(kVarCaptivesTaken) != 0) {
                 outcomePicture = 9;
                 resultPicture = kCaptivesPicture[col];
                 break;
@@ -193,7 +193,7 @@ void CClan::SetBattlePictures(int16_t enemy, int32_t result, int16_t ourObjectiv
             SetEnemyPicture(enemy);
             break;
         case 4:
-            outcomePicture = ScriptVarGetInt(320) != 0 ? 7 : 24;
+            outcomePicture = ScriptVarGetInt(kVarLandSeized) != 0 ? 7 : 24;
             SetEnemyPicture(enemy);
             break;
         case 5:
@@ -214,9 +214,9 @@ void CClan::SetBattlePictures(int16_t enemy, int32_t result, int16_t ourObjectiv
         }
         return;
     }
-    const int d = ScriptVarGetInt(122) + ScriptVarGetInt(118);
+    const int d = ScriptVarGetInt(kVarOurWeaponthanesKilled) + ScriptVarGetInt(kVarOurFootmenKilled);
     switch (theirObjective) {
-    case 3: outcomePicture = ScriptVarGetInt(327) != 0 ? 36 : defence ? 33 : 34; break;
+    case 3: outcomePicture = ScriptVarGetInt(kVarPeopleLost) != 0 ? 36 : defence ? 33 : 34; break;
     case 5: outcomePicture = burnt ? 5 : d > 0 ? 35 : 33; break;
     case 8: outcomePicture = 37; break;
     default: outcomePicture = d >= 20 ? 46 : d > 0 ? 35 : 33; break;

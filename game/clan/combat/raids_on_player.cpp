@@ -20,15 +20,15 @@ void CClan::ConsiderRaidingPlayer(int actionKind) {
     CPlayerClan* P = ThePlayerClan();
     if (!P || IsPlayer()) return;
     const bool ordinary = kind == kOrdinaryClanKind, faction = kind == kFactionClanKind;
-    if (ScriptVars[257].IsTrue() || SetHasClan(ScriptVars[210], index) || index == ScriptVars[310].ClanIndex() ||
-        index == ScriptVars[375].ClanIndex() || (ordinary && ScriptVars[104].IsTrue()) ||
-        (index == 26 && ScriptVarGetInt(199) > 0) || (index == 34 && ScriptVarGetInt(771) > 0))
+    if (ScriptVars[kVarTutorial].IsTrue() || SetHasClan(ScriptVars[kVarNoRaidClans], index) || index == ScriptVars[kVarRaidedClanRemembered].ClanIndex() ||
+        index == ScriptVars[kVarNoRaidClan375].ClanIndex() || (ordinary && ScriptVars[kVarNoClanRaids].IsTrue()) ||
+        (index == 26 && ScriptVarGetInt(kVarClan26NoRaids) > 0) || (index == 34 && ScriptVarGetInt(kVarClan34NoRaids) > 0))
         return;
     // Read without creating: most clans have no record with the player yet.
     static const CClanRelation kNone{};
     const auto found = P->relations.find(index);
     const CClanRelation& rel = found == P->relations.end() ? kNone : found->second;
-    const int difficulty = ScriptVarGetInt(168);
+    const int difficulty = ScriptVarGetInt(kVarDifficulty);
     int limit = 1332;
     bool early = true;
     if (ordinary) {
@@ -37,7 +37,7 @@ void CClan::ConsiderRaidingPlayer(int actionKind) {
         else if (difficulty != 3) early = false;
     }
     if (early && ScriptGameDate / 11 < limit && rel.grievance == 0) return;
-    if (weaponthanes.healthy < 5 || AvailableFootmen(5) < 32) {
+    if (weaponthanes.healthy < 5 || AvailableFootmen(kBattleRaid) < 32) {
         SetWeaponthanes(Sat16(weaponthanes.healthy + 1));
         return;
     }
@@ -46,17 +46,17 @@ void CClan::ConsiderRaidingPlayer(int actionKind) {
     if (faction) h = static_cast<int>(h - (4 - difficulty * 1.5));
     h -= 5 * RaidsOnPlayerThisSeason();
     if (crafts[5] >= 0) h += 1;  // the sixth craft is open
-    if (clanType == 2) h /= 2;
-    else if (clanType == 0) h *= 2;
+    if (clanType == kClanPeace) h /= 2;
+    else if (clanType == kClanWar) h *= 2;
     h -= P->FortificationRating(0) / 2;
-    if (index == ScriptVars[889].ClanIndex()) h += 25;
+    if (index == ScriptVars[kVarLikelyRaider].ClanIndex()) h += 25;
     h += 7 * rel.grievance - (2 * rel.attitude) / 3;
     if (rel.alliance > 0) h -= 18;
     else if (rel.tradeRoute) h -= 5;
     if (rel.feud > 0) h += 5;
     if (enslaved) h += 10;
     if (P->weaponthanes.healthy < 5) h += 5;
-    const int footmen = AvailableFootmen(5);
+    const int footmen = AvailableFootmen(kBattleRaid);
     if (weaponthanes.healthy <= 1) h = 0;
     else if (weaponthanes.healthy < 4 || footmen < 100) h /= 4;
     else if (weaponthanes.healthy < 8 || footmen < 150) h /= 2;
@@ -65,7 +65,7 @@ void CClan::ConsiderRaidingPlayer(int actionKind) {
     if (w > 1200) h += 1;
     if (w < 500) h -= 5;
     if (ordinary) h /= 2;
-    if (YearOmen == 16) h += 10;
+    if (YearOmen == kOmenOmensOfBattle) h += 10;
     if (P->tribe > 0 && tribe == P->tribe) h /= 2;
     if (ScriptGameDate - lastRaidMade.date <= 6 && lastRaidMade.date >= 0) h /= 10;
     if (P->tribe > 0 && ordinary && !rel.nearby) h -= 4;
@@ -73,15 +73,15 @@ void CClan::ConsiderRaidingPlayer(int actionKind) {
     if (trouble > difficulty) h -= trouble - difficulty;
     if (h <= 0 || h < RollDie(100)) return;
     if (ordinary && !rel.nearby && P->tribe == 0 && rel.grievance <= 0) return;
-    int32_t raidKind = -9;
+    int32_t raidKind = kMissionCattleRaid;
     if (faction || !rel.nearby) {
-        raidKind = -4;
+        raidKind = kMissionRaid;
     } else {
         const int r = RollDie(3);
         if (r != 1 && !(rel.alliance > 0) && !(rel.tradeRoute && r == 2) && !(P->tribe > 0 && tribe == P->tribe))
-            raidKind = -4;
+            raidKind = kMissionRaid;
     }
-    if (raidKind == -4 && YearOmen == 16) ClearYearOmen();
+    if (raidKind == kMissionRaid && YearOmen == kOmenOmensOfBattle) ClearYearOmen();
     QueuePendingEvent(raidKind, 0, index);
     ++RaidsOnPlayerThisSeason();
 }

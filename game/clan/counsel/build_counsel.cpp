@@ -34,26 +34,26 @@ void CPlayerClan::AdviseBuild(int16_t d) {
             default: return;
             }
             if (raise == 1) return f.Say(s, "build.keeper_renowned");
-            if (raise == 0) return f.Say(s, d == 14 ? "build.keeper_d14_simple" : "build.keeper_dont_get_rid");
+            if (raise == 0) return f.Say(s, d == kDeityHunting ? "build.keeper_d14_simple" : "build.keeper_dont_get_rid");
             if (!emissary) return;
             return f.Say(s, raise == -1 ? "build.keeper_trade_goods" : "build.keeper_relations", {emissary->name});
         }
         if (p.Worships(5) && d == 5 && level == 0) return f.Say(s, "build.d5_guard_stead");
         if (p.Worships(8)) {
             if (d == 8) return f.Say(s, "build.d8_sword");
-            if (d == 14 && TempleLevel(8) <= 1) return f.Say(s, "build.d8_not_d14");
+            if (d == kDeityHunting && TempleLevel(8) <= 1) return f.Say(s, "build.d8_not_d14");
             if (d == 18) return f.Say(s, "build.d8_berserks");
         }
-        if (p.Worships(9) && d == 9) return f.Say(s, level == 0 ? "build.d9_bargain" : "build.d9_bigger_market");
-        if (Skill(p, kAnimals) >= 3.0 || p.Worships(3) || p.Worships(6) || p.Worships(17))
+        if (p.Worships(kDeityTrade) && d == kDeityTrade) return f.Say(s, level == 0 ? "build.d9_bargain" : "build.d9_bigger_market");
+        if (Skill(p, kAnimals) >= 3.0 || p.Worships(3) || p.Worships(6) || p.Worships(kDeityCows))
             return f.Say(s, "build.devotion", {Num(devotion.cows), Num(devotion.goods)});
         if (p.Worships(11)) {
-            if (d == 9) return f.Say(s, "build.d11_not_d9");
+            if (d == kDeityTrade) return f.Say(s, "build.d11_not_d9");
             if (d == 11)
                 return f.Say(s, level == 0 ? "build.d11_unprecedented" : raise != 0 ? "build.d11_enlarge" : "build.d11_library");
             if (d == 18) return f.Say(s, "build.d11_downwind");
         }
-        if (p.Worships(14) && d == 14) return f.Say(s, level == 0 ? "build.d14_dark_age" : "build.d14_owed_thanks");
+        if (p.Worships(kDeityHunting) && d == kDeityHunting) return f.Say(s, level == 0 ? "build.d14_dark_age" : "build.d14_owed_thanks");
         if (p.Worships(18) && d == 18) {
             if (level == 0) return f.Say(s, "build.d18_shrine");
         } else if (d == 13 && Skill(p, kMagic) >= 4.0 && level == 0) {
@@ -63,14 +63,14 @@ void CPlayerClan::AdviseBuild(int16_t d) {
 
         switch (d) {
         case 4:
-            if (p.Worships(4)) {
+            if (p.Worships(kDeityHealing)) {
                 if (level == 0) return f.Say(s, "build.d4_need_shrine");
                 return f.Say(s, level == 1 ? "build.d4_enlarge" : "build.d4_not_only_shrine");
             }
             if (Trait(p, 18)) return f.Say(s, "build.d4_t18_gifts");
             if (level == 0) {
                 if (p.Worships(8)) return f.Say(s, "build.d4_after_battle");
-                if (p.Worships(9)) return f.Say(s, "build.d4_productive");
+                if (p.Worships(kDeityTrade)) return f.Say(s, "build.d4_productive");
                 if (Skill(p, kMagic) >= 2.0) return f.Say(s, "build.d4_makes_sense");
                 return;
             }
@@ -84,11 +84,11 @@ void CPlayerClan::AdviseBuild(int16_t d) {
             if (Skill(p, kAnimals) >= 3.0 && level == 0) return f.Say(s, "build.d5_horses");
             return story(s, p);
         case 8:
-            if (p.Worships(4) || p.Worships(9)) return f.Say(s, "build.d8_death");
+            if (p.Worships(kDeityHealing) || p.Worships(kDeityTrade)) return f.Say(s, "build.d8_death");
             if (Skill(p, kCombat) >= 3.0 && level == 0)
                 return f.Say(s, RollDie(3) == 1 ? "build.d8_shrine_warriors" : "build.d8_stronger");
             if (Skill(p, kCombat) >= 3.0 && level != 3) return f.Say(s, "build.d8_flexibility");
-            if (clanType == 2 && Skill(p, kCustom) >= 3.0) return f.Say(s, "build.d8_peace_clan");
+            if (clanType == kClanPeace && Skill(p, kCustom) >= 3.0) return f.Say(s, "build.d8_peace_clan");
             return story(s, p);
         case 11:
             if (Trait(p, 10)) {
@@ -97,7 +97,7 @@ void CPlayerClan::AdviseBuild(int16_t d) {
                 if (level >= 0 && level <= 3) f.Say(s, kReading[level]);
                 return;
             }
-            if (p.Worships(9)) return f.Say(s, "build.d11_d9_profitable");
+            if (p.Worships(kDeityTrade)) return f.Say(s, "build.d11_d9_profitable");
             return story(s, p);
         case 14:
             if (Skill(p, kLeadership) >= 3.0 && level == 0) return f.Say(s, "build.d14_hunters");

@@ -44,7 +44,7 @@ void SituationLines(Frame& f) {
             if (Skill(p, kLeadership) > 2) line = few ? "clan.sit14_trickle_away" : crowdedByBabes ? "clan.sit14_fewer_babies" : nullptr;
             break;
         case 43:
-            if (p.Worships(7)) {
+            if (p.Worships(kDeityTrickster)) {
                 f.Say(s, "clan.sit43_resign");
                 return;
             }
@@ -104,7 +104,7 @@ void CPlayerClan::AdviseClan() {
 
     f.EachFree([&](int s, const CPerson& p) {
         if (ring[s] == leader.person) f.Say(s, MoodSummary(*this));
-        else if (p.Worships(4)) f.Say(s, HealthLine(f));
+        else if (p.Worships(kDeityHealing)) f.Say(s, HealthLine(f));
     });
 
     if (mood < -20) {
@@ -130,7 +130,7 @@ void CPlayerClan::AdviseClan() {
             else f.Say(s, OneIn(2) ? "clan.pick_chief" : "clan.needs_chief");
         } else if (!deityOnce && chiefLacksDeity && s != 0 && Skill(p, kMagic) > 2) {
             deityOnce = true;
-            if (chief->Worships(7)) f.Say(s, "clan.chief_out", {chief->name});
+            if (chief->Worships(kDeityTrickster)) f.Say(s, "clan.chief_out", {chief->name});
             else f.Say(s, "clan.chief_lacks_deity", {WorldDeityName(mainDeity), chief->name});
         } else if (emptySeats > 0) {
             f.Say(s, OneIn(2) ? "clan.ring_broken" : "clan.ring_weakens_magic");
@@ -154,8 +154,8 @@ void CPlayerClan::AdviseClan() {
         else if (Trait(p, 15)) f.Say(s, women < 3 ? "clan.t15_virility_assured" : "clan.t15_more_men");
         else if (Trait(p, 21)) f.Say(s, mood < 0 ? "clan.t21_fool_worries" : "clan.t21_own_farm");
         else if (Trait(p, 30))
-            f.Say(s, clanType == 2 ? "clan.t30_peace_dangerous" : clanType == 0 ? "clan.t30_stay_war" : "clan.t30_become_war");
-        else if (p.Worships(7)) {
+            f.Say(s, clanType == kClanPeace ? "clan.t30_peace_dangerous" : clanType == kClanWar ? "clan.t30_stay_war" : "clan.t30_become_war");
+        else if (p.Worships(kDeityTrickster)) {
             const int r = RollDie(4);
             if (r == 2) f.Say(s, p.sex == 2 ? "clan.d7_young_men" : "clan.d7_young_women");
             else if (r >= 3) f.Say(s, "clan.d7_feast");
@@ -186,9 +186,9 @@ void CPlayerClan::AdviseClan() {
     f.EachFree([&](int s, const CPerson& p) {
         if (weaponthanes.healthy < 7 && Skill(p, kCombat) > 1)
             f.Say(s, weaponthanes.sick == 0 && weaponthanes.wounded == 0 ? "clan.few_weaponthanes" : "clan.few_healthy_weaponthanes");
-        else if (p.Worships(9) && TradeRouteCount() < TradeRouteCapacity() && crafters.Total() >= CrafterLimit())
+        else if (p.Worships(kDeityTrade) && TradeRouteCount() < TradeRouteCapacity() && crafters.Total() >= CrafterLimit())
             f.Say(s, "clan.more_partners");
-        else if (p.Worships(14)) f.Say(s, "clan.more_hunters");
+        else if (p.Worships(kDeityHunting)) f.Say(s, "clan.more_hunters");
         else if (f.population > 1200) f.Say(s, OneIn(2) ? "clan.big_hard" : "clan.may_split");
     });
 
@@ -212,7 +212,7 @@ void CPlayerClan::AdviseFarmers() {
     auto pick = [shortOf](const char* a, const char* b) { return shortOf ? a : b; };
     bool cropRow = false, herdRow = false;
     f.EachFree([&](int s, const CPerson& p) {
-        if (p.Worships(7))
+        if (p.Worships(kDeityTrickster))
             f.Say(s, OneIn(2) ? pick("farmers.d7_relative_short", "farmers.d7_relative_enough")
                               : pick("farmers.d7_wanderers_short", "farmers.d7_wanderers_enough"));
         else if (Skill(p, kMagic) > 3)
@@ -279,7 +279,7 @@ void CPlayerClan::AdviseFeast() {
     const bool harvestShort = expected < f.population;
     if (f.sick > 30)
         f.EachFree([&](int s, const CPerson& p) {
-            if (p.Worships(4)) f.Say(s, "feast.d4_disease");
+            if (p.Worships(kDeityHealing)) f.Say(s, "feast.d4_disease");
             else if (Skill(p, kLeadership) >= 3) f.Say(s, "feast.not_healthy");
         });
     if (foodShort || harvestShort)
@@ -295,9 +295,9 @@ void CPlayerClan::AdviseFeast() {
         else if (Rate(p, 12) >= 3 && !inviteOnce) inviteOnce = true, f.Say(s, "feast.invite_neighbors");
         else if (plants >= 3 && lastHarvest >= 0 && lastHarvest <= 2) f.Say(s, "feast.bad_harvest");
         else if (plants >= 3 && food > f.population) f.Say(s, "feast.honour_d6");
-        else if (p.Worships(7)) f.Say(s, "feast.d7_bigger");
-        else if (p.Worships(15) && food > f.foodNeed) f.Say(s, "feast.d15_yes");
-        else if (p.Worships(15) && food < f.foodNeed) f.Say(s, "feast.d15_raid_farm_trade");
+        else if (p.Worships(kDeityTrickster)) f.Say(s, "feast.d7_bigger");
+        else if (p.Worships(kDeityKingGod) && food > f.foodNeed) f.Say(s, "feast.d15_yes");
+        else if (p.Worships(kDeityKingGod) && food < f.foodNeed) f.Say(s, "feast.d15_raid_farm_trade");
         else if (p.Worships(18)) f.Say(s, "feast.d18_wenches");
         else if (Trait(p, 2)) f.Say(s, "feast.t2_envy");
         else if (Trait(p, 3)) f.Say(s, "feast.t3_tomorrow");
@@ -308,8 +308,8 @@ void CPlayerClan::AdviseFeast() {
         else if (Trait(p, 14)) f.Say(s, "feast.t14_small");
         else if (Trait(p, 17)) f.Say(s, "feast.t17_gods_feast");
         else if (Trait(p, 19)) f.Say(s, "feast.t19_invite_all");
-        else if (p.Worships(17)) f.Say(s, "feast.d17_moderation");
-        else if (p.Worships(14) && hunters.healthy >= 1) f.Say(s, "feast.d14_game");
+        else if (p.Worships(kDeityCows)) f.Say(s, "feast.d17_moderation");
+        else if (p.Worships(kDeityHunting) && hunters.healthy >= 1) f.Say(s, "feast.d14_game");
     });
     bool once = false;
     f.EachFree([&](int s, const CPerson& p) {

@@ -13,7 +13,7 @@ enum CounselTopic : int16_t {
     kCounselNone = 0,
 #define SCREEN(name, number)
 #define COUNSEL_SCREEN(name, number) kCounsel##name = number,
-#include "game/clan/counsel/screen_kinds.def"
+#include "game/scene/words/screen_kinds.def"
 #undef COUNSEL_SCREEN
 #undef SCREEN
 };

@@ -53,8 +53,8 @@ void CPlayerClan::AdviseFoodShortage() {
     Frame f(*this);
     const Farm farm(*this, f);
     f.EachFree([&](int s, const CPerson& p) {
-        if (p.Worships(17)) f.Say(s, farm.oxenShort ? "shortage.d17_oxen_short" : "shortage.d17_last_resort");
-        else if (p.Worships(7)) f.Say(s, OneIn(2) ? "shortage.d7_mythwalk" : "shortage.d7_not_me");
+        if (p.Worships(kDeityCows)) f.Say(s, farm.oxenShort ? "shortage.d17_oxen_short" : "shortage.d17_last_resort");
+        else if (p.Worships(kDeityTrickster)) f.Say(s, OneIn(2) ? "shortage.d7_mythwalk" : "shortage.d7_not_me");
     });
     const Best plants = f.BestOf(kPlants);
     if (Cut(plants.value) > 3) f.Say(plants.slot, farm.oxenShort ? "shortage.plants_dire" : "shortage.plants_slaughter");
@@ -67,7 +67,7 @@ void CPlayerClan::AdviseFoodShortage() {
         if (Skill(p, kBargaining) >= 3 && !trade) trade = true, f.Say(s, "shortage.trade");
         else if (Skill(p, kCustom) >= 4 && !favors) favors = true, f.Say(s, "shortage.favors");
         else if (Skill(p, kMagic) >= 4 && !mythwalk) mythwalk = true, f.Say(s, "shortage.mythwalk_d6");
-        else if (Skill(p, kLeadership) >= 4 && !p.Worships(3) && !p.Worships(6) && !p.Worships(17) && !ask)
+        else if (Skill(p, kLeadership) >= 4 && !p.Worships(3) && !p.Worships(6) && !p.Worships(kDeityCows) && !ask)
             ask = true, f.Say(s, "shortage.ask_d6");
     });
     f.EachFree([&](int s, const CPerson& p) {
@@ -123,10 +123,10 @@ using FoodRow = Row<FoodAsk>;
 
 // Each free member, once over the block: the year's situation, or the promise to the fox.
 constexpr FoodRow kFoodSituationRows[] = {
-    {[](FoodAsk& a) { return a.f.Situation(54) && a.Sk(15) > 2; }, "food.sit54_hunting", nullptr, &FoodAsk::situationOnce},
-    {[](FoodAsk& a) { return a.f.Situation(55) && a.Sk(kAnimals) > 2; }, "food.sit55_cow_magic", nullptr,
+    {[](FoodAsk& a) { return a.f.Situation(kOmenHuntingYield) && a.Sk(15) > 2; }, "food.sit54_hunting", nullptr, &FoodAsk::situationOnce},
+    {[](FoodAsk& a) { return a.f.Situation(kOmenCowMagic) && a.Sk(kAnimals) > 2; }, "food.sit55_cow_magic", nullptr,
      &FoodAsk::situationOnce},
-    {[](FoodAsk& a) { return a.f.Situation(52) && a.Sk(kPlants) > 2; }, "food.sit52_weeping", nullptr, &FoodAsk::situationOnce},
+    {[](FoodAsk& a) { return a.f.Situation(kOmenDeity6Weeping) && a.Sk(kPlants) > 2; }, "food.sit52_weeping", nullptr, &FoodAsk::situationOnce},
     {[](FoodAsk& a) { return ScriptVarGetInt(kVarWildlandPromise) != 0 && a.Sk(kPlants) > 2; }, "food.fox_wildland", nullptr,
      &FoodAsk::situationOnce},
 };
@@ -221,7 +221,7 @@ bool SayTreasurePraise(FoodAsk& a) {
 constexpr FoodRow kFoodHopeRows[] = {
     {[](FoodAsk& a) { return a.T(28) && SayTreasurePraise(a); }, nullptr},
     {WorshipsDeity<14>, nullptr,
-     [](FoodAsk& a) { return Words(a.c.TempleLevel(14) > 0 ? "food.d14_sacrifice" : "food.d14_shrine"); }},
+     [](FoodAsk& a) { return Words(a.c.TempleLevel(kDeityHunting) > 0 ? "food.d14_sacrifice" : "food.d14_shrine"); }},
     {HasTrait<4>, "food.t4_harvest"},
     {[](FoodAsk& a) { return a.T(5) && a.f.seasonIndex != 2; }, "food.t5_hope"},
     {HasTrait<25>, "food.t25_rye"},
@@ -266,7 +266,7 @@ void CPlayerClan::AdviseFood() {
         }
         if (!farm.herdSmall) continue;
         if (animals == 2) f.Say(s, OneIn(2) ? "food.herds_too_small" : "food.need_more_cattle");
-        else if (animals >= 3) f.Say(s, farm.oxenShort ? "food.herd_no_oxen" : "food.herd_trade_d17", {WorldDeityName(17)});
+        else if (animals >= 3) f.Say(s, farm.oxenShort ? "food.herd_no_oxen" : "food.herd_trade_d17", {WorldDeityName(kDeityCows)});
         break;
     }
 
@@ -303,7 +303,7 @@ void CPlayerClan::AdviseSlaughter() {
     f.Say(second.slot, "slaughter.herders_routine");
     bool cowsOnce = false, needOnce = false;
     f.EachFree([&](int s, const CPerson& p) {
-        const char* line = p.Worships(7) ? "slaughter.d7_horse" : nullptr;
+        const char* line = p.Worships(kDeityTrickster) ? "slaughter.d7_horse" : nullptr;
         if (Trait(p, 5)) line = "slaughter.t5_ruin";
         else if (Trait(p, 27) && (farm.foodShort || farm.harvestShort)) line = "slaughter.t27_heeded";
         else if (p.Worships(5)) line = "slaughter.d5_no_horses";
@@ -341,15 +341,15 @@ void CPlayerClan::AdviseHunters() {
     const Farm farm(*this, f);
     const int room = farm.hunterRoom, have = hunters.healthy;
     const bool few = have < room, tooMany = room < have;
-    const int d14 = f.FirstFree([](const CPerson& p) { return p.Worships(14); });
+    const int d14 = f.FirstFree([](const CPerson& p) { return p.Worships(kDeityHunting); });
     if (d14 >= 0) f.Say(d14, tooMany ? "hunters.d14_too_many" : "hunters.d14_at_least", {Num(room)});
     const Best hunter = f.BestOf(15, d14 >= 0 ? ring[d14] : -1);
     f.Say(hunter.slot, few ? "hunters.room_few" : tooMany ? "hunters.room_many" : "hunters.room_equal", {Num(room)});
 
     bool childrenOnce = false, workersOnce = false;
     f.EachFree([&](int s, const CPerson& p) {
-        if (Trait(p, 26) && TempleLevel(14) == 0) f.Say(s, "hunters.t26_shrine");
-        else if (Trait(p, 26) && TempleLevel(14) == 1) f.Say(s, "hunters.t26_temple");
+        if (Trait(p, 26) && TempleLevel(kDeityHunting) == 0) f.Say(s, "hunters.t26_shrine");
+        else if (Trait(p, 26) && TempleLevel(kDeityHunting) == 1) f.Say(s, "hunters.t26_temple");
         else if (Skill(p, kLeadership) > 2 && !childrenOnce)
             childrenOnce = true, f.Say(s, tooMany ? "hunters.children_too_many" : "hunters.children_later");
         else if (Skill(p, kAnimals) > 2 || Skill(p, kPlants) > 2) {
@@ -360,7 +360,7 @@ void CPlayerClan::AdviseHunters() {
         else if (Trait(p, 7)) f.Say(s, "hunters.t7_best_life");
         else if (Trait(p, 10) && have > 1) f.Say(s, "hunters.t10_fewer");
         else if (Trait(p, 30)) f.Say(s, "hunters.t30_dodge");
-        else if (p.Worships(7) && tooMany) f.Say(s, "hunters.d7_not_only_hunting");
+        else if (p.Worships(kDeityTrickster) && tooMany) f.Say(s, "hunters.d7_not_only_hunting");
     });
 
     bool fightOnce = false, serveOnce = false, battlesOnce = false, forestOnce = false;
@@ -380,8 +380,8 @@ void CPlayerClan::AdviseHunters() {
     bool once = false;
     f.EachFree([&](int s, const CPerson& p) {
         const char* line = nullptr;
-        if (f.Situation(7) && Rate(p, 15) > 2) line = "hunters.sit7_woods";
-        else if (f.Situation(8) && Rate(p, 15) > 2) line = "hunters.sit8_farms";
+        if (f.Situation(kOmenHuntersToTheWoods) && Rate(p, 15) > 2) line = "hunters.sit7_woods";
+        else if (f.Situation(kOmenHuntersToTheFarms) && Rate(p, 15) > 2) line = "hunters.sit8_farms";
         if (line && !once) once = true, f.Say(s, line);
     });
     f.EachFree([&](int s, const CPerson& p) {

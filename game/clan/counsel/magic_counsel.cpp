@@ -31,7 +31,7 @@ Devotion YearlyDevotion(const CClan& c) {
 bool TradeBlessingToAsk(const CClan& c, int& position, int& slot) {
     static constexpr int kTrade[3][2] = {{4, 3}, {1, 0}, {2, 1}};
     for (const auto& b : kTrade)
-        if (!c.HasBlessing(9, b[0], b[1])) {
+        if (!c.HasBlessing(kDeityTrade, b[0], b[1])) {
             position = b[0], slot = b[1];
             return true;
         }
@@ -69,7 +69,7 @@ int MythwalksPerformed(const CPlayerClan& c) {
 const char* MainDeityWalkMissing(const CPlayerClan& c, const char* d5, const char* d6, const char* d15) {
     if (c.mainDeity == 5 && !Walked(c, 2)) return d5;
     if (c.mainDeity == 6 && !Walked(c, 3)) return d6;
-    if (c.mainDeity == 15 && !Walked(c, 8)) return d15;
+    if (c.mainDeity == kDeityKingGod && !Walked(c, 8)) return d15;
     return nullptr;
 }
 
@@ -79,11 +79,20 @@ struct OmenRow {
     int deity, position, slot, alsoKnownBy;
 };
 constexpr OmenRow kOmenRows[] = {
-    {2, kBargaining, 9, 2, 1, -1},  {3, kPlants, 6, 2, 1, -1},     {4, kPlants, 6, 2, 1, -1},
-    {6, kBargaining, 9, 4, 3, -1},  {8, 15, 14, 2, 0, -1},         {12, 15, 19, 2, 1, -1},
-    {20, 15, 14, 3, 2, -1},         {16, kCombat, 8, 1, 0, 3},     {28, kMagic, 18, 1, 1, 2},
-    {30, kAnimals, 17, 1, 0, -1},   {32, kBargaining, 17, 2, 1, -1}, {34, kAnimals, 6, 3, 3, -1},
-    {38, kCustom, 11, 3, 3, -1},    {40, kCustom, 11, 1, 1, -1},
+    {kOmenPoorGoodsForecast, kBargaining, kDeityTrade, 2, 1, -1},
+    {kOmenLateCropTrouble, kPlants, 6, 2, 1, -1},
+    {kOmenMiddleCropTrouble, kPlants, 6, 2, 1, -1},
+    {kOmenBadTrading, kBargaining, kDeityTrade, 4, 3, -1},
+    {kOmenHuntersToTheFarms, 15, kDeityHunting, 2, 0, -1},
+    {kOmenBadForExploring, 15, 19, 2, 1, -1},
+    {kOmenVermin, 15, kDeityHunting, 3, 2, -1},
+    {kOmenOmensOfBattle, kCombat, 8, 1, 0, 3},
+    {kOmenChaos, kMagic, 18, 1, 1, 2},
+    {kOmenPoorCalving, kAnimals, kDeityCows, 1, 0, -1},
+    {kOmenPoorMilk, kBargaining, kDeityCows, 2, 1, -1},
+    {kOmenSwineTrouble, kAnimals, 6, 3, 3, -1},
+    {kOmenReputationSuffers, kCustom, 11, 3, 3, -1},
+    {kOmenRancour, kCustom, 11, 1, 1, -1},
 };
 
 
@@ -114,12 +123,12 @@ struct TricksterSituation {
     const char* (*pick)() = nullptr;
 };
 constexpr TricksterSituation kTricksterSituations[] = {
-    {0, "magic.d7_bees"},
-    {25, nullptr, [] { return OneIn(2) ? "magic.d7_trick_omen" : "magic.d7_sensible_omen"; }},
-    {43, "magic.d7_ring_ceremonies"},
-    {52, "magic.d7_learn_blessings"},
-    {55, "magic.d7_learn_blessings"},
-    {56, "magic.d7_learn_blessings"},
+    {0, "magic.d7_bees"},  // omen 0: the Parts give it no meaning but this joke
+    {kOmenTricksterReliable, nullptr, [] { return OneIn(2) ? "magic.d7_trick_omen" : "magic.d7_sensible_omen"; }},
+    {kOmenUndeadRaid, "magic.d7_ring_ceremonies"},
+    {kOmenDeity6Weeping, "magic.d7_learn_blessings"},
+    {kOmenCowMagic, "magic.d7_learn_blessings"},
+    {kOmenWarMagic, "magic.d7_learn_blessings"},
 };
 
 // The deities whose missing holy place a member with trait 21 names in a saying, in order.
@@ -165,21 +174,21 @@ Said UnlessInForce(MagicAsk& a, const char* line) {
 // Each free member, first row that holds: the farmers' omens and the drought, the raid record,
 // the king god's holy place, chaos, and the trickster's omen.
 constexpr MagicRow kTroubleRows[] = {
-    {[](MagicAsk& a) { return a.Farmer() && a.f.Situation(26); }, nullptr,
-     [](MagicAsk& a) { return UnlessInForce<15, 2, 1>(a, "magic.sit26_rain"); }, &MagicAsk::once},
-    {[](MagicAsk& a) { return a.Farmer() && a.f.Situation(24); }, nullptr,
+    {[](MagicAsk& a) { return a.Farmer() && a.f.Situation(kOmenNoRain); }, nullptr,
+     [](MagicAsk& a) { return UnlessInForce<kDeityKingGod, 2, 1>(a, "magic.sit26_rain"); }, &MagicAsk::once},
+    {[](MagicAsk& a) { return a.Farmer() && a.f.Situation(kOmenNoSunshine); }, nullptr,
      [](MagicAsk& a) { return UnlessInForce<5, 2, 3>(a, "magic.sit24_sun"); }, &MagicAsk::once},
-    {[](MagicAsk& a) { return a.Farmer() && a.f.Situation(20); }, nullptr,
-     [](MagicAsk& a) { return UnlessInForce<14, 3, 2>(a, "magic.sit20_vermin"); }, &MagicAsk::once},
+    {[](MagicAsk& a) { return a.Farmer() && a.f.Situation(kOmenVermin); }, nullptr,
+     [](MagicAsk& a) { return UnlessInForce<kDeityHunting, 3, 2>(a, "magic.sit20_vermin"); }, &MagicAsk::once},
     {[](MagicAsk& a) { return a.Farmer() && a.drought >= 1; }, "magic.drought_mythwalk", nullptr, &MagicAsk::once},
-    {[](MagicAsk& a) { return a.Farmer() && a.f.Situation(22); }, "magic.sit22_ancestors", nullptr, &MagicAsk::once},
+    {[](MagicAsk& a) { return a.Farmer() && a.f.Situation(kOmenAncestorsDivination); }, "magic.sit22_ancestors", nullptr, &MagicAsk::once},
     {[](MagicAsk& a) { return a.Sk(kLeadership) >= 4 && a.c.raidStreak < -1; }, "magic.d8_luck"},
-    {[](MagicAsk& a) { return a.Sk(kLeadership) >= 3 && !a.Place(15); }, "magic.king_god_place", nullptr,
+    {[](MagicAsk& a) { return a.Sk(kLeadership) >= 3 && !a.Place(kDeityKingGod); }, "magic.king_god_place", nullptr,
      &MagicAsk::kingGodOnce},
     {[](MagicAsk& a) { return !a.p->IsFemale() && a.chaos >= 2; }, "magic.chaos_d18", nullptr, &MagicAsk::chaosOnce},
     {[](MagicAsk& a) { return a.p->IsFemale() && a.c.raidStreak < -2 && !a.Place(13); }, "magic.blood_d13", nullptr,
      &MagicAsk::bloodOnce},
-    {[](MagicAsk& a) { return a.Sk(kMagic) >= 2.5 && a.f.Situation(25) && !a.W(7); }, "magic.sit25_trickster", nullptr,
+    {[](MagicAsk& a) { return a.Sk(kMagic) >= 2.5 && a.f.Situation(kOmenTricksterReliable) && !a.W(kDeityTrickster); }, "magic.sit25_trickster", nullptr,
      &MagicAsk::once},
 };
 
@@ -188,7 +197,7 @@ bool OmenBlessing(MagicAsk& a) {
     for (const OmenRow& row : kOmenRows) {
         if (!a.f.Situation(row.situation) || a.Sk(row.skill) <= 2) continue;
         int position = row.position, slot = row.slot;
-        if (row.situation == 6 && !TradeBlessingToAsk(a.c, position, slot)) continue;
+        if (row.situation == kOmenBadTrading && !TradeBlessingToAsk(a.c, position, slot)) continue;
         if (OmenBlessingLine(a.f, a.s, row.situation, row.deity, position, slot, row.alsoKnownBy)) return true;
     }
     return false;
@@ -203,24 +212,24 @@ const char* MythwalkStrength(const MagicAsk& a) {
 // need none.
 constexpr MagicRow kMagicOmenLines[] = {
     {OmenBlessing, nullptr, nullptr, &MagicAsk::omenOnce},
-    {[](MagicAsk& a) { return a.f.Situation(61) && a.Trader(); }, "magic.sit61_mysteries", nullptr, &MagicAsk::omenOnce},
-    {[](MagicAsk& a) { return a.f.Situation(43) && a.W(7); }, "magic.sit43_d7_seeks", nullptr, &MagicAsk::omenOnce},
-    {[](MagicAsk& a) { return a.f.Situation(48) && a.Trader(); }, "magic.sit48_ancestors", nullptr, &MagicAsk::omenOnce},
-    {[](MagicAsk& a) { return a.f.Situation(52) && (a.Trader() || a.Sk(kMagic) > 2); }, nullptr,
+    {[](MagicAsk& a) { return a.f.Situation(kOmenAncestorsWantMysteries) && a.Trader(); }, "magic.sit61_mysteries", nullptr, &MagicAsk::omenOnce},
+    {[](MagicAsk& a) { return a.f.Situation(kOmenUndeadRaid) && a.W(kDeityTrickster); }, "magic.sit43_d7_seeks", nullptr, &MagicAsk::omenOnce},
+    {[](MagicAsk& a) { return a.f.Situation(kOmenAncestorsMagic) && a.Trader(); }, "magic.sit48_ancestors", nullptr, &MagicAsk::omenOnce},
+    {[](MagicAsk& a) { return a.f.Situation(kOmenDeity6Weeping) && (a.Trader() || a.Sk(kMagic) > 2); }, nullptr,
      [](MagicAsk& a) { return Words(a.W(1) || a.W(2) ? "magic.sit52_d6_weeps" : "magic.sit52_crops_suffer"); },
      &MagicAsk::omenOnce},
-    {[](MagicAsk& a) { return a.f.Situation(53) && a.Trader(); }, nullptr,
+    {[](MagicAsk& a) { return a.f.Situation(kOmenDeity13Curse) && a.Trader(); }, nullptr,
      [](MagicAsk& a) { return Words(a.W(2) || a.W(3) ? "magic.sit53_d13_harsh" : "magic.sit53_earthquake"); },
      &MagicAsk::omenOnce},
-    {[](MagicAsk& a) { return a.f.Situation(54) && a.Sk(15) > 2; }, "magic.sit54_d14", nullptr, &MagicAsk::omenOnce},
-    {[](MagicAsk& a) { return a.f.Situation(55); }, nullptr,
-     [](MagicAsk& a) { return Words(a.W(17) ? "magic.sit55_d17_asked" : "magic.sit55_hungry"); }, &MagicAsk::omenOnce},
-    {[](MagicAsk& a) { return a.f.Situation(56); }, nullptr,
+    {[](MagicAsk& a) { return a.f.Situation(kOmenHuntingYield) && a.Sk(15) > 2; }, "magic.sit54_d14", nullptr, &MagicAsk::omenOnce},
+    {[](MagicAsk& a) { return a.f.Situation(kOmenCowMagic); }, nullptr,
+     [](MagicAsk& a) { return Words(a.W(kDeityCows) ? "magic.sit55_d17_asked" : "magic.sit55_hungry"); }, &MagicAsk::omenOnce},
+    {[](MagicAsk& a) { return a.f.Situation(kOmenWarMagic); }, nullptr,
      [](MagicAsk& a) { return Words(a.W(18) ? "magic.sit56_d18_order" : "magic.sit56_d18_strong"); }, &MagicAsk::omenOnce},
-    {[](MagicAsk& a) { return a.f.Situation(57) && a.attempted == 0; }, nullptr,
+    {[](MagicAsk& a) { return a.f.Situation(kOmenAskedMythwalk) && a.attempted == 0; }, nullptr,
      [](MagicAsk& a) { return Words(a.Sk(kMagic) > 3 ? MythwalkStrength(a) : "magic.sit57_risky"); }, &MagicAsk::omenOnce},
-    {[](MagicAsk& a) { return a.f.Situation(60) && a.Trader(); }, nullptr,
-     [](MagicAsk& a) { return Words(a.W(1) || a.W(4) ? "magic.sit60_send_me" : "magic.sit60_d19_calls"); },
+    {[](MagicAsk& a) { return a.f.Situation(kOmenDeity19Exploring) && a.Trader(); }, nullptr,
+     [](MagicAsk& a) { return Words(a.W(1) || a.W(kDeityHealing) ? "magic.sit60_send_me" : "magic.sit60_d19_calls"); },
      &MagicAsk::omenOnce},
 };
 
@@ -242,14 +251,14 @@ constexpr MagicRow kKnowledgeRows[] = {
 
 // Each free member, first row that holds: the worshippers' holy places.
 constexpr MagicRow kHolyPlaceRows[] = {
-    {[](MagicAsk& a) { return a.W(9) && a.c.goods - 20 < a.devotion.goods; }, "magic.d9_hard_pressed"},
-    {[](MagicAsk& a) { return a.W(9) && !a.Place(9); }, "magic.d9_no_place"},
-    {[](MagicAsk& a) { return a.W(9) && a.c.TempleLevel(9) == 1; }, "magic.d9_enlarge"},
+    {[](MagicAsk& a) { return a.W(kDeityTrade) && a.c.goods - 20 < a.devotion.goods; }, "magic.d9_hard_pressed"},
+    {[](MagicAsk& a) { return a.W(kDeityTrade) && !a.Place(kDeityTrade); }, "magic.d9_no_place"},
+    {[](MagicAsk& a) { return a.W(kDeityTrade) && a.c.TempleLevel(kDeityTrade) == 1; }, "magic.d9_enlarge"},
     {[](MagicAsk& a) { return a.W(5) && a.c.TempleLevel(5) == 1; }, "magic.d5_temple_glory"},
     {[](MagicAsk& a) { return a.W(6) && !a.Place(6); }, "magic.d6_bless_earth"},
     {[](MagicAsk& a) { return a.W(11) && !a.Place(11); }, "magic.d11_custom_shrine"},
     {[](MagicAsk& a) { return a.W(11) && a.c.TempleLevel(11) == 1; }, "magic.d11_enlarge"},
-    {WorshipsDeity<15>, nullptr, [](MagicAsk& a) { return Words(a.Place(15) ? "magic.d15_first" : "magic.d15_where"); }},
+    {WorshipsDeity<15>, nullptr, [](MagicAsk& a) { return Words(a.Place(kDeityKingGod) ? "magic.d15_first" : "magic.d15_where"); }},
     {[](MagicAsk& a) { return a.W(19) && !a.Place(19); }, "magic.d19_spears"},
 };
 
@@ -257,7 +266,7 @@ constexpr MagicRow kHolyPlaceRows[] = {
 constexpr MagicRow kFavourRows[] = {
     {HasTrait<10>, nullptr, [](MagicAsk& a) { return a.Place(11) ? Words("magic.t10_literacy") : Said{}; }},
     {HasTrait<17>, "magic.t17_keep_gods_happy"},
-    {[](MagicAsk& a) { return a.W(7) && RollDie(3) != 1; }, nullptr,
+    {[](MagicAsk& a) { return a.W(kDeityTrickster) && RollDie(3) != 1; }, nullptr,
      [](MagicAsk& a) { return Words(a.Place(16) && OneIn(2) ? "magic.d7_rock" : "magic.d7_why_no_shrine"); }},
 };
 
@@ -315,18 +324,18 @@ void CPlayerClan::AdviseMythwalks(int16_t mode, bool& done) {
 
 void CPlayerClan::AdviseMagic() {
     Frame f(*this);
-    const bool noTrickster = !RingHasWorshipper(DeityBit(7), false);
+    const bool noTrickster = !RingHasWorshipper(DeityBit(kDeityTrickster), false);
     const bool mysteriesAllotted = MagicPoints(MagicArea::Mysteries) != 0;
 
-    const int tricksterSlot = f.FirstFree([](const CPerson& p) { return p.Worships(7); });
+    const int tricksterSlot = f.FirstFree([](const CPerson& p) { return p.Worships(kDeityTrickster); });
     for (const TricksterSituation& t : kTricksterSituations)
         if (f.Situation(t.situation)) f.Say(tricksterSlot, t.line ? t.line : t.pick());
 
     const Best magician = f.BestOf(kMagic);
-    if (f.Situation(23) && HasBlessing(4, 1, 0)) {
+    if (f.Situation(kOmenDiseaseSpirits) && HasBlessing(kDeityHealing, 1, 0)) {
         f.Say(magician.slot, "magic.sit23_cured");
     } else {
-        const char* line = f.Situation(23) ? (BlessingState(4, 0) ? "magic.sit23_sacrifice" : "magic.sit23_learn")
+        const char* line = f.Situation(kOmenDiseaseSpirits) ? (BlessingState(kDeityHealing, 0) ? "magic.sit23_sacrifice" : "magic.sit23_learn")
                                            : BandOf(magic).line;
         f.SayText(magician.slot, line, Frame::Text(line) + (noTrickster ? Frame::Text("magic.trickster_would_help") : ""));
     }
@@ -351,7 +360,7 @@ void CPlayerClan::AdviseMagic() {
         int d = 15;
         bool found = false;
         for (int tries = 0; tries <= 100 && !found; ++tries) {
-            found = UnknownBlessingCount(static_cast<int16_t>(d)) > 0 && d != 2 && d != 7 && d != 10 && d != 12 && d != 16;
+            found = UnknownBlessingCount(static_cast<int16_t>(d)) > 0 && d != 2 && d != kDeityTrickster && d != 10 && d != kDeityChaos && d != 16;
             if (!found && tries < 100) d = RollDie(19);
         }
         if (found) {
@@ -430,17 +439,17 @@ void CPlayerClan::AdviseSendMythwalk() {
         }
     }
 
-    if (f.Situation(21)) f.Say(f.FirstFree([](const CPerson& p) { return Skill(p, kMagic) >= 2; }), "send.sit21_favourable");
+    if (f.Situation(kOmenFavourableForMythwalk)) f.Say(f.FirstFree([](const CPerson& p) { return Skill(p, kMagic) >= 2; }), "send.sit21_favourable");
 
     const int chaos = ScriptVarGetInt(kVarThreatChaos);
     f.EachFree([&](int s, const CPerson& p) {
         if (p.Worships(18) && chaos > 2) return f.Say(s, "send.d18_chaos");
         if (Trait(p, 2)) return f.Say(s, tooSoon ? "send.t2_lesser_clan" : "send.t2_let_me");
         if (Trait(p, 3)) return f.Say(s, recently ? "send.t3_more_glory" : "send.t3_solves");
-        if (p.Worships(15) && !recently)
+        if (p.Worships(kDeityKingGod) && !recently)
             return f.Say(s, CanRaiseDeityLevel(9) && CanRaiseDeityLevel(5) ? "send.d15_learn_myths" : "send.d15_kingship");
         if (Trait(p, 24) && recently) return f.Say(s, "send.t24_not_now");
-        if (p.Worships(7)) return f.Say(s, "send.d7_costumes");
+        if (p.Worships(kDeityTrickster)) return f.Say(s, "send.d7_costumes");
         if (Trait(p, 17)) f.Say(s, recently ? "send.t17_too_frequent" : "send.t17_honours");
     });
     AdviseMagic();

@@ -70,7 +70,7 @@ void CPlayerClan::AdviseCattleRaid() {
             if (Skill(p, kBargaining) > 3) line = "cattle.sit50_d9_frowns";
             else if (Skill(p, kCombat) > 2) line = "cattle.sit50_d15_blesses";
             break;
-        case 45: line = p.Worships(7) ? "cattle.sit45_d7_sneak" : "cattle.sit45_wrath"; break;
+        case 45: line = p.Worships(kDeityTrickster) ? "cattle.sit45_d7_sneak" : "cattle.sit45_wrath"; break;
         default: break;
         }
         if (line) once = true, f.Say(s, line);
@@ -83,7 +83,7 @@ void CPlayerClan::AdviseCattleRaid() {
                                                         "cattle.t21_cows4", "cattle.t21_cows5"};
             return f.Say(s, kSayings[RollDie(5) - 1]);
         }
-        const char* line = p.Worships(7) ? "cattle.d7_moo" : nullptr;
+        const char* line = p.Worships(kDeityTrickster) ? "cattle.d7_moo" : nullptr;
         if (Trait(p, 30)) line = "cattle.t30_full_raid";
         else if (Trait(p, 8)) line = "cattle.t8_mown_down";
         else if (Trait(p, 9)) line = "cattle.t9_fewer_than_10";
@@ -128,10 +128,10 @@ void CPlayerClan::AdviseRaid() {
         if (once) return;
         const bool magician = Skill(p, kMagic) > 2;
         const char* line = nullptr;
-        if (f.Situation(10) && f.seasonIndex == 3 && magician) line = "raid.sit10_sneak";
-        else if (f.Situation(17) && magician) line = "raid.sit17_good_luck";
-        else if (f.Situation(18) && magician) line = "raid.sit18_bad_luck";
-        else if (f.Situation(45)) line = "raid.sit45_why";
+        if (f.Situation(kOmenMildWeather) && f.seasonIndex == 3 && magician) line = "raid.sit10_sneak";
+        else if (f.Situation(kOmenGoodLuckInRaids) && magician) line = "raid.sit17_good_luck";
+        else if (f.Situation(kOmenBadLuckInRaids) && magician) line = "raid.sit18_bad_luck";
+        else if (f.Situation(kOmenCallForPeace)) line = "raid.sit45_why";
         if (line) once = true, f.Say(s, line);
     });
     AdviseWar(kCounselWar);
@@ -172,7 +172,7 @@ void CPlayerClan::AdviseWeaponthanes() {
     }
 
     f.EachFree([&](int s, const CPerson& p) {
-        if (p.Worships(7)) {
+        if (p.Worships(kDeityTrickster)) {
             if (noHorses) return f.Say(s, "thanes.d7_horse");
             static constexpr const char* kJests[5] = {"thanes.d7_jest2", "thanes.d7_jest3", "thanes.d7_jest4",
                                                       "thanes.d7_jest5", "thanes.d7_jest6"};
@@ -183,7 +183,7 @@ void CPlayerClan::AdviseWeaponthanes() {
             }
             return f.Say(s, kJests[r - 2]);
         }
-        if (p.Worships(4) && ill + hurt > 1) {
+        if (p.Worships(kDeityHealing) && ill + hurt > 1) {
             std::string text = Frame::Text("thanes.d4_we_have");
             if (hurt > 0) text += Frame::Text("thanes.d4_wounded", {Num(hurt)}) + (ill > 0 ? Frame::Text("thanes.d4_and") : "");
             if (ill > 0) text += Frame::Text("thanes.d4_sick", {Num(ill)});
@@ -195,7 +195,7 @@ void CPlayerClan::AdviseWeaponthanes() {
             std::string text = Frame::Text(healthy > 0 ? "thanes.steeds_in_use" : "thanes.steeds_nobles") +
                                Frame::Text("thanes.need_horses");
             if (p.Worships(5)) text += Frame::Text("thanes.d5_horses");
-            else if (p.Worships(9)) text += Frame::Text("thanes.d9_trade_horses");
+            else if (p.Worships(kDeityTrade)) text += Frame::Text("thanes.d9_trade_horses");
             else if (Trait(p, 3) || Trait(p, 30)) text += Frame::Text("thanes.raid_horses");
             return f.SayText(s, healthy > 0 ? "thanes.steeds_in_use" : "thanes.steeds_nobles", text);
         }
@@ -208,7 +208,7 @@ void CPlayerClan::AdviseWeaponthanes() {
 
     bool omenOnce = false, workersOnce = false;
     f.EachFree([&](int s, const CPerson& p) {
-        if (!omenOnce && f.Situation(16) && Skill(p, kCombat) > 2) return omenOnce = true, f.Say(s, "thanes.sit16_omens");
+        if (!omenOnce && f.Situation(kOmenOmensOfBattle) && Skill(p, kCombat) > 2) return omenOnce = true, f.Say(s, "thanes.sit16_omens");
         if (Skill(p, kAnimals) > 2 || Skill(p, kPlants) > 2) {
             if (farmersShort) return f.Say(s, "thanes.keep_farmers");
             if (!workersOnce) workersOnce = true, f.Say(s, "thanes.workers_needed", {Num(workers)});

@@ -48,7 +48,7 @@ void CPlayerClan::AdviseRelations() {
 
     const int feuds = FeudCount(), alliances = AllyCount();
     f.EachFree([&](int s, const CPerson& p) {
-        if (p.Worships(7)) {
+        if (p.Worships(kDeityTrickster)) {
             if (friendClan && OneIn(2)) f.Say(s, "relations.d7_tribute", {Plural(friendClan)});
             else f.Say(s, "relations.d7_feast");
         } else if (Trait(p, 22)) {
@@ -66,7 +66,7 @@ void CPlayerClan::AdviseRelations() {
         else if (Trait(p, 24) && feuds > 0) f.Say(s, "relations.t24_lousy", {Plural(NthFeud(RollDie(feuds)))});
         else if (Trait(p, 26)) f.Say(s, "relations.t26_temples");
         else if (Trait(p, 29)) f.Say(s, tribe != 0 ? "relations.t29_count_on_tribe" : "relations.t29_join_tribe");
-        else if (p.Worships(9)) f.Say(s, "relations.d9_cooperation");
+        else if (p.Worships(kDeityTrade)) f.Say(s, "relations.d9_cooperation");
         else if (Trait(p, 28)) f.Say(s, "relations.t28_treasures");
     });
 
@@ -78,8 +78,8 @@ void CPlayerClan::AdviseRelations() {
                 return f.Say(s, line);
             }
         }
-        if (p.Worships(4) && feuds == 1) f.Say(s, "relations.d4_end_feud", {Plural(NthFeud(1))});
-        else if (p.Worships(4) && feuds > 1) f.Say(s, "relations.d4_end_feuds");
+        if (p.Worships(kDeityHealing) && feuds == 1) f.Say(s, "relations.d4_end_feud", {Plural(NthFeud(1))});
+        else if (p.Worships(kDeityHealing) && feuds > 1) f.Say(s, "relations.d4_end_feuds");
         if (!f.Free(s)) return;
         const double lead = Skill(p, kLeadership), custom = Skill(p, kCustom);
         if (lead > 2 && alliances < feuds) f.Say(s, "relations.more_enemies");
@@ -115,15 +115,15 @@ void CPlayerClan::AdviseEmissary() {
     bool once = false;
     f.EachFree([&](int s, const CPerson& p) {
         const char* line = nullptr;
-        if (f.Situation(37) && Skill(p, kLeadership) > 2) line = "emissary.sit37_good_time";
-        else if (f.Situation(38) && Skill(p, kCustom) > 2) line = "emissary.sit38_sacrifice";
-        else if (f.Situation(9) && f.seasonIndex == 3) line = "emissary.sit9_nasty";
-        else if (f.Situation(10) && f.seasonIndex == 3) line = "emissary.sit10_mild";
+        if (f.Situation(kOmenLuckInRelations) && Skill(p, kLeadership) > 2) line = "emissary.sit37_good_time";
+        else if (f.Situation(kOmenReputationSuffers) && Skill(p, kCustom) > 2) line = "emissary.sit38_sacrifice";
+        else if (f.Situation(kOmenSevereWinter) && f.seasonIndex == 3) line = "emissary.sit9_nasty";
+        else if (f.Situation(kOmenMildWeather) && f.seasonIndex == 3) line = "emissary.sit10_mild";
         if (line && !once) once = true, f.Say(s, line);
     });
     f.EachFree([&](int s, const CPerson& p) {
-        if (p.Worships(4) && peace) f.Say(s, "emissary.d4_peace", {ClanByIndex(peace)->name});
-        else if (p.Worships(7) && debtor) f.Say(s, "emissary.d7_favors_food", {Plural(debtor)});
+        if (p.Worships(kDeityHealing) && peace) f.Say(s, "emissary.d4_peace", {ClanByIndex(peace)->name});
+        else if (p.Worships(kDeityTrickster) && debtor) f.Say(s, "emissary.d7_favors_food", {Plural(debtor)});
         else if (Trait(p, 14) && debtor) f.Say(s, "emissary.t14_repay", {ClanByIndex(debtor)->name});
         else if (Trait(p, 23)) f.Say(s, "emissary.t23_gifts");
         else if (foodShort && Trait(p, 7)) f.Say(s, "emissary.t7_weasel");
@@ -134,7 +134,7 @@ void CPlayerClan::AdviseEmissary() {
     bool learnOnce = false, oathOnce = false;
     f.EachFree([&](int s, const CPerson& p) {
         if (Skill(p, kMagic) < 2.5) return;
-        if (BlessingState(9, 0) == 0) {
+        if (BlessingState(kDeityTrade, 0) == 0) {
             if (!learnOnce) learnOnce = true, f.Say(s, "emissary.learn_d9");
         } else if (BlessingState(8, 2) == 0 && !oathOnce) {
             oathOnce = true;
@@ -153,8 +153,8 @@ void CPlayerClan::AdviseMoot() {
         } else if (Trait(p, 14)) f.Say(s, "moot.t14_profit");
         else if (Trait(p, 4)) f.Say(s, "moot.t4_next_king");
         else if (Trait(p, 22)) f.Say(s, "moot.t22_election");
-        else if (p.Worships(15) || p.Worships(19)) f.Say(s, "moot.d15_justice");
-        else if (p.Worships(9)) f.Say(s, "moot.d9_sway");
+        else if (p.Worships(kDeityKingGod) || p.Worships(19)) f.Say(s, "moot.d15_justice");
+        else if (p.Worships(kDeityTrade)) f.Say(s, "moot.d9_sway");
         else if (Trait(p, 29)) f.Say(s, "moot.t29_no_bad");
         else if (Trait(p, 9)) f.Say(s, "moot.t9_no_best");
         else if (p.Worships(18)) f.Say(s, "moot.d18_whooping");
@@ -167,8 +167,8 @@ void CPlayerClan::AdviseMoot() {
         if (!f.Free(s)) continue;
         const CPerson& p = f.Member(s);
         const char* line = nullptr;
-        if (f.Situation(37) && Skill(p, kCustom) > 2) line = "moot.sit37_respect";
-        else if (f.Situation(38) && Skill(p, kCustom) > 2 && !HasBlessing(11, 3, 3))
+        if (f.Situation(kOmenLuckInRelations) && Skill(p, kCustom) > 2) line = "moot.sit37_respect";
+        else if (f.Situation(kOmenReputationSuffers) && Skill(p, kCustom) > 2 && !HasBlessing(11, 3, 3))
             line = BlessingState(11, 3) != 0 ? "moot.sit38_sacrifice" : MagicPoints(MagicArea::Mysteries) ? "moot.sit38_learn" : "moot.sit38_mysteries";
         if (line && !once) {
             once = true;
@@ -197,7 +197,7 @@ void CPlayerClan::AdviseGifts() {
     const bool differ = farmersMood != weaponthanesMood, farmersLower = farmersMood < weaponthanesMood;
     f.EachFree([&](int s, const CPerson& p) {
         if (Trait(p, 14)) f.Say(s, "gifts.t14_ring_control");
-        else if (p.Worships(7)) f.Say(s, "gifts.d7_snooty");
+        else if (p.Worships(kDeityTrickster)) f.Say(s, "gifts.d7_snooty");
         else if (Trait(p, 24) && differ) f.Say(s, farmersLower ? "gifts.t24_farmers" : "gifts.t24_weaponthanes");
         else if (Trait(p, 18)) f.Say(s, "gifts.t18_ring_givers");
         else if (Trait(p, 10)) f.Say(s, "gifts.t10_stingy");
@@ -220,10 +220,10 @@ void CPlayerClan::AdviseGifts() {
     f.EachFree([&](int s, const CPerson& p) {
         const double custom = Skill(p, kCustom);
         const char* line = nullptr;
-        if (f.Situation(39) && custom > 2) line = "gifts.sit39_harmony";
-        else if (f.Situation(5) && Skill(p, kBargaining) > 2) line = "gifts.sit5_spread";
-        else if (f.Situation(40) && custom > 2) line = "gifts.sit40_rancour";
-        else if (f.Situation(6) && custom > 2) line = "gifts.sit6_hard_pressed";
+        if (f.Situation(kOmenHarmony) && custom > 2) line = "gifts.sit39_harmony";
+        else if (f.Situation(kOmenGoodTrading) && Skill(p, kBargaining) > 2) line = "gifts.sit5_spread";
+        else if (f.Situation(kOmenRancour) && custom > 2) line = "gifts.sit40_rancour";
+        else if (f.Situation(kOmenBadTrading) && custom > 2) line = "gifts.sit6_hard_pressed";
         if (line && !once) once = true, f.Say(s, line);
     });
 }

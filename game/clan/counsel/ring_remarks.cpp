@@ -160,15 +160,15 @@ void CPlayerClan::AssignRingRemarks() {
             r = onRing ? 193 : 194;
             continue;
         }
-        if (p.Worships(7)) {
+        if (p.Worships(kDeityTrickster)) {
             r = Trickster(p, cls, onRing);
             continue;
         }
-        if (Trait(p, 16) && clanType == 0 && p.kind == 3) {
+        if (Trait(p, 16) && clanType == kClanWar && p.kind == 3) {
             r = onRing ? 53 : 54;
             continue;
         }
-        if (Trait(p, 30) && clanType == 2 && p.kind == 10) {
+        if (Trait(p, 30) && clanType == kClanPeace && p.kind == 10) {
             r = onRing ? 55 : 56;
             continue;
         }

@@ -22,7 +22,7 @@ struct SacredAsk {
     bool mysteriesOpen;  // P(7) > 0, taken at the start
     int oneSex;          // 1 all seven seats men, 2 all women, else 0
     int headCount = 0;
-    int16_t omen = -1;
+    int16_t omen = kOmenNone;
     int16_t magicBest = -1, customBest = -1;  // the best-at-Magic and best-at-Custom persons
     bool noChief = false, chiefDevoted = false;
     // The member asked.
@@ -67,13 +67,20 @@ struct BlessingOmen {
     const char* mysteries;
 };
 constexpr BlessingOmen kBlessingOmens[] = {
-    {6, kBargaining, 9, 1, 0, "sacred.omen6_already", "sacred.omen6_counteract", "sacred.omen6_mysteries"},
-    {36, kBargaining, 9, 1, 0, "sacred.omen6_already", "sacred.omen6_counteract", "sacred.omen6_mysteries"},
-    {26, kMagic, 15, 2, 1, "sacred.omen26_already", "sacred.omen26_counteract", "sacred.omen26_mysteries"},
-    {24, kMagic, 5, 2, 3, "sacred.omen24_already", "sacred.omen24_counteract", "sacred.omen24_mysteries"},
-    {30, kAnimals, 17, 1, 0, "sacred.omen30_already", "sacred.omen30_counteract", "sacred.omen30_mysteries"},
-    {32, kAnimals, 17, 2, 1, "sacred.omen32_already", "sacred.omen32_counteract", "sacred.omen32_mysteries"},
-    {34, kAnimals, 6, 3, 3, "sacred.omen34_already", "sacred.omen34_counteract", "sacred.omen34_mysteries"},
+    {kOmenBadTrading, kBargaining, kDeityTrade, 1, 0,
+     "sacred.omen6_already", "sacred.omen6_counteract", "sacred.omen6_mysteries"},
+    {36, kBargaining, kDeityTrade, 1, 0,
+     "sacred.omen6_already", "sacred.omen6_counteract", "sacred.omen6_mysteries"},
+    {kOmenNoRain, kMagic, kDeityKingGod, 2, 1,
+     "sacred.omen26_already", "sacred.omen26_counteract", "sacred.omen26_mysteries"},
+    {kOmenNoSunshine, kMagic, 5, 2, 3,
+     "sacred.omen24_already", "sacred.omen24_counteract", "sacred.omen24_mysteries"},
+    {kOmenPoorCalving, kAnimals, kDeityCows, 1, 0,
+     "sacred.omen30_already", "sacred.omen30_counteract", "sacred.omen30_mysteries"},
+    {kOmenPoorMilk, kAnimals, kDeityCows, 2, 1,
+     "sacred.omen32_already", "sacred.omen32_counteract", "sacred.omen32_mysteries"},
+    {kOmenSwineTrouble, kAnimals, 6, 3, 3,
+     "sacred.omen34_already", "sacred.omen34_counteract", "sacred.omen34_mysteries"},
 };
 
 // The other omens the member speaks of: the omen, whether the member fits, and the line.
@@ -90,27 +97,31 @@ Said WarMagicOmen(SacredAsk& a) {
 }
 
 constexpr SacredOmenLine kSacredOmenLines[] = {
-    {1, SkillAbove2<kBargaining>, "sacred.omen1_crafts"},
-    {2, SkillAbove2<kBargaining>, "sacred.omen2_trade_goods"},
-    {3, SkillAbove2<kPlants>, "sacred.omen3_barley"},
-    {4, SkillAbove2<kPlants>, "sacred.omen4_wheat"},
-    {5, [](SacredAsk& a) { return a.Sk(kBargaining) >= 3; }, "sacred.omen5_travel"},
+    {kOmenGoodYearForCrafters, SkillAbove2<kBargaining>, "sacred.omen1_crafts"},
+    {kOmenPoorGoodsForecast, SkillAbove2<kBargaining>, "sacred.omen2_trade_goods"},
+    {kOmenLateCropTrouble, SkillAbove2<kPlants>, "sacred.omen3_barley"},
+    {kOmenMiddleCropTrouble, SkillAbove2<kPlants>, "sacred.omen4_wheat"},
+    {kOmenGoodTrading, [](SacredAsk& a) { return a.Sk(kBargaining) >= 3; }, "sacred.omen5_travel"},
     {35, [](SacredAsk& a) { return a.Sk(kBargaining) >= 3; }, "sacred.omen5_travel"},
-    {13, [](SacredAsk& a) { return a.p->IsFemale(); }, "sacred.omen13_babies"},
-    {14, [](SacredAsk& a) { return a.p->IsFemale(); }, "sacred.omen14_health"},
-    {23, SkillAbove2<kMagic>, nullptr, [](SacredAsk& a) { return Words("sacred.omen23_disease", {Num(a.Give(4))}); }},
-    {7, SkillAbove2<15>, "sacred.omen7_hunters"},
-    {8, SkillAbove2<15>, "sacred.omen8_hard_year"},
-    {68, HasTrait<9>, "sacred.omen68_nothing_wrong"},
-    {21, SkillAbove2<kMagic>, "sacred.omen21_mythwalks"},
-    {16, SkillAbove2<18>, nullptr, WarMagicOmen},
+    {kOmenMoreBirths, [](SacredAsk& a) { return a.p->IsFemale(); }, "sacred.omen13_babies"},
+    {kOmenFewerBirths, [](SacredAsk& a) { return a.p->IsFemale(); }, "sacred.omen14_health"},
+    {kOmenDiseaseSpirits, SkillAbove2<kMagic>, nullptr,
+     [](SacredAsk& a) { return Words("sacred.omen23_disease", {Num(a.Give(4))}); }},
+    {kOmenHuntersToTheWoods, SkillAbove2<15>, "sacred.omen7_hunters"},
+    {kOmenHuntersToTheFarms, SkillAbove2<15>, "sacred.omen8_hard_year"},
+    {kOmenNoOmenReceived, HasTrait<9>, "sacred.omen68_nothing_wrong"},
+    {kOmenFavourableForMythwalk, SkillAbove2<kMagic>, "sacred.omen21_mythwalks"},
+    {kOmenOmensOfBattle, SkillAbove2<18>, nullptr, WarMagicOmen},
+    // 35, 36, 41 and 42 are shown once and then become 5, 6 and 16 (the year's report); the
+    // Parts give them no meaning of their own, nor 65.
     {41, SkillAbove2<18>, nullptr, WarMagicOmen},
     {42, SkillAbove2<18>, nullptr, WarMagicOmen},
     {65, [](SacredAsk& a) { return a.T(5) || a.T(17); }, "sacred.omen65_bells_swords"},
-    {38, SkillAbove2<kCustom>, "sacred.omen38_diplomacy"},
-    {40, SkillAbove2<kCustom>, "sacred.omen40_within"},
-    {61, [](SacredAsk& a) { return a.Sk(kMagic) > 2 && a.mysteriesOpen; }, "sacred.omen61_mysteries"},
-    {57, Always, nullptr,
+    {kOmenReputationSuffers, SkillAbove2<kCustom>, "sacred.omen38_diplomacy"},
+    {kOmenRancour, SkillAbove2<kCustom>, "sacred.omen40_within"},
+    {kOmenAncestorsWantMysteries, [](SacredAsk& a) { return a.Sk(kMagic) > 2 && a.mysteriesOpen; },
+     "sacred.omen61_mysteries"},
+    {kOmenAskedMythwalk, Always, nullptr,
      [](SacredAsk& a) { return Words(a.Sk(kMagic) > 3 ? "sacred.omen57_light_bringers" : "sacred.omen57_return"); }},
 };
 
@@ -154,8 +165,8 @@ Said CropLine(SacredAsk& a) {
         if (a.P(5) > 0) t += Frame::Text("sacred.crops_herds", {Num(std::min(rest, a.P(5)))});
         if (rest - a.P(5) > 0) t += Frame::Text("sacred.crops_leave_some");
     }
-    if (a.P(5) == 0 && ScriptVarGetInt(kVarLostRitesArea2) == 0 && c.clanType == 0) t += Frame::Text("sacred.crops_war_clan");
-    else if (!a.c.RingHasWorshipper(DeityBit(17), false)) t += Frame::Text("sacred.crops_d17");
+    if (a.P(5) == 0 && ScriptVarGetInt(kVarLostRitesArea2) == 0 && c.clanType == kClanWar) t += Frame::Text("sacred.crops_war_clan");
+    else if (!a.c.RingHasWorshipper(DeityBit(kDeityCows), false)) t += Frame::Text("sacred.crops_d17");
     return {"sacred.crops_allot", t};
 }
 
@@ -193,10 +204,10 @@ Said ReserveLine(SacredAsk& a) {
     const CPlayerClan& c = a.c;
     std::string t = Frame::Text("sacred.reserve");
     const int years = a.c.YearsAsClanType();
-    if (a.P(10) == 0 && c.clanType == 0) t += Frame::Text("sacred.reserve_war_clan_soon");
+    if (a.P(10) == 0 && c.clanType == kClanWar) t += Frame::Text("sacred.reserve_war_clan_soon");
     else if (a.P(10) == 0) t += Frame::Text("sacred.reserve_no_war");
-    else if (c.clanType == 0 && years == 0) t += Frame::Text("sacred.reserve_new_war_clan");
-    else if (c.clanType == 2 && years == 0) t += Frame::Text("sacred.reserve_new_peace_clan");
+    else if (c.clanType == kClanWar && years == 0) t += Frame::Text("sacred.reserve_new_war_clan");
+    else if (c.clanType == kClanPeace && years == 0) t += Frame::Text("sacred.reserve_new_peace_clan");
     else t += a.WorshipperElsewhere(4, "sacred.reserve_d4_named", "sacred.reserve_d4_nobody");
     return {"sacred.reserve", t};
 }
@@ -205,14 +216,14 @@ Said StockpileLine(SacredAsk& a) {
     if (a.c.magic <= 7) return Words("sacred.t14_nothing");
     std::string t = Frame::Text("sacred.t14_reserve");
     if (a.W(8)) t += Frame::Text("sacred.t14_d8");
-    if (a.W(9)) t += Frame::Text("sacred.t14_d9");
+    if (a.W(kDeityTrade)) t += Frame::Text("sacred.t14_d9");
     if (a.W(11) && !a.c.CanLearnFromDeity(0) && a.mysteriesOpen) t += Frame::Text("sacred.t14_d11");
-    if (a.W(17)) t += Frame::Text("sacred.t14_d17");
+    if (a.W(kDeityCows)) t += Frame::Text("sacred.t14_d17");
     return {"sacred.t14_reserve", t};
 }
 
 Said WarAllotLine(SacredAsk& a) {
-    if (a.P(10) == 0 && a.c.clanType != 0) return Words("sacred.t30_war_clan");
+    if (a.P(10) == 0 && a.c.clanType != kClanWar) return Words("sacred.t30_war_clan");
     return {"sacred.t30_allot", Frame::Text("sacred.t30_allot", {Num(a.Give(10))}) +
                                     Frame::Text(a.P(10) < a.c.magic ? "sacred.t30_reserve" : "sacred.t30_end")};
 }
@@ -257,17 +268,17 @@ constexpr SacredRow kSacredRows[] = {
     {SkillAbove2<kMagic>, "sacred.quested_recently", nullptr, &SacredAsk::questSpoke},
     {[](SacredAsk& a) { return (a.W(3) || a.W(6)) && a.P(2) > 0; }, nullptr, CropLine},
     {[](SacredAsk& a) { return a.W(11) && a.UnknownSlot(11) && a.mysteriesOpen; }, "sacred.d11_mysteries"},
-    {[](SacredAsk& a) { return a.W(15) && a.P(7) >= 1 && a.UnknownSlot(15) && a.mysteriesOpen; }, "sacred.d15_mysteries",
+    {[](SacredAsk& a) { return a.W(kDeityKingGod) && a.P(7) >= 1 && a.UnknownSlot(15) && a.mysteriesOpen; }, "sacred.d15_mysteries",
      nullptr, &SacredAsk::d15Spoke},
     {[](SacredAsk& a) { return a.W(19) && a.P(7) >= 1 && a.c.BlessingState(19, 0) == 0 && a.mysteriesOpen; },
      "sacred.d19_mysteries"},
     {[](SacredAsk& a) { return a.W(19) && a.P(12) > 0; }, nullptr,
      [](SacredAsk& a) { return Words("sacred.d19_twelfth", {Num(a.Give(12))}); }},
-    {[](SacredAsk& a) { return a.W(7) && a.c.treasures.TreasureOwned(35) && OneIn(2); }, "sacred.d7_extra_magic"},
+    {[](SacredAsk& a) { return a.W(kDeityTrickster) && a.c.treasures.TreasureOwned(35) && OneIn(2); }, "sacred.d7_extra_magic"},
     {HasTrait<3>, nullptr, QuestLine},
     {HasTrait<5>, nullptr,
      [](SacredAsk& a) {
-         return Said{"sacred.t5_calamity", Frame::Text("sacred.t5_calamity") + Frame::Text(a.W(17) ? "sacred.t5_herds" : "sacred.t5_war")};
+         return Said{"sacred.t5_calamity", Frame::Text("sacred.t5_calamity") + Frame::Text(a.W(kDeityCows) ? "sacred.t5_herds" : "sacred.t5_war")};
      }},
     {[](SacredAsk& a) { return a.T(8) && OneIn(2); }, "sacred.t8_torn"},
     {[](SacredAsk& a) { return a.T(12) && a.P(4) > 0; }, nullptr,
@@ -276,7 +287,7 @@ constexpr SacredRow kSacredRows[] = {
                                                 (a.P(4) < a.c.magic ? Frame::Text("sacred.t12_reserve") : "")};
      }},
     {HasTrait<14>, nullptr, StockpileLine},
-    {[](SacredAsk& a) { return a.T(16) && a.c.clanType != 2; }, "sacred.t16_peace_clan"},
+    {[](SacredAsk& a) { return a.T(16) && a.c.clanType != kClanPeace; }, "sacred.t16_peace_clan"},
     {[](SacredAsk& a) { return a.T(17) && a.P(12) > 0 && OneIn(2); }, "sacred.t17_twelfth"},
     {[](SacredAsk& a) { return a.T(17) && a.c.CanLearnFromDeity(0) && a.P(7) > 0; }, "sacred.t17_mysteries"},
     {HasTrait<22>, nullptr, DevoteLine},
@@ -287,8 +298,8 @@ constexpr SacredRow kSacredRows[] = {
     {[](SacredAsk& a) { return !a.c.CanLearnFromDeity(0); }, "sacred.no_need_mysteries", nullptr, &SacredAsk::noNeedSpoke},
     {HasTrait<25>, "sacred.t25_spirit"},
     {[](SacredAsk& a) { return a.W(8) && a.P(10) > 0; }, "sacred.d8_war"},
-    {[](SacredAsk& a) { return a.W(9) && a.P(9) > 1; }, "sacred.d9_trade"},
-    {[](SacredAsk& a) { return a.W(17) && a.P(5) > 0; }, nullptr,
+    {[](SacredAsk& a) { return a.W(kDeityTrade) && a.P(9) > 1; }, "sacred.d9_trade"},
+    {[](SacredAsk& a) { return a.W(kDeityCows) && a.P(5) > 0; }, nullptr,
      [](SacredAsk& a) { return Words("sacred.d17_herds", {Num(a.P(5))}); }},
     {[](SacredAsk& a) { return a.c.magic == 1; }, "sacred.very_little"},
     {Always, nullptr, ReserveLine},
@@ -321,7 +332,7 @@ void CPlayerClan::AdviseSacredTime() {
     if (standing > 7 && !mythwalkActive[6] && tribe < 1)
         f.Say(f.FirstFree([](const CPerson&) { return true; }), "sacred.tribe_founding");
     if (lastReportYear < ScriptGameDate / 11) {
-        if (DrawYearOmen() == 15) mood = Sat16(mood + 5);
+        if (DrawYearOmen() == kOmenClanMoodUp) mood = Sat16(mood + 5);
     }
     a.omen = YearOmen;
     bool walksDone = false;

@@ -66,7 +66,7 @@ bool ResurrectionLine(DeityAsk& a) {
     if (a.c.RecentlyDeadCount() <= 0 || a.W(8)) return false;
     const CPerson* dead = a.c.Person(a.c.NthRecentlyDead(RollDie(a.c.RecentlyDeadCount())));
     if (!dead) return false;
-    if (a.c.BlessingState(4, 3)) a.f.Say(a.s, "sacrifice.d4_reunite", {dead->name, dead->IsFemale() ? "her" : "his"});
+    if (a.c.BlessingState(kDeityHealing, 3)) a.f.Say(a.s, "sacrifice.d4_reunite", {dead->name, dead->IsFemale() ? "her" : "his"});
     else a.f.Say(a.s, "sacrifice.d4_resurrection_unknown", {dead->name});
     return true;
 }
@@ -80,9 +80,9 @@ const DeityRow kDeityRows[] = {
     {1, HasTrait<21>, "sacrifice.d1_fate"},
     {1, HasTrait<0>, "sacrifice.d1_elves"},
     {1, HasTrait<17>, "sacrifice.d1_know_many"},
-    {1, [](DeityAsk& a) { return a.Sk(kBargaining) > 2 && a.f.Situation(22) && a.c.BlessingState(1, 0); },
+    {1, [](DeityAsk& a) { return a.Sk(kBargaining) > 2 && a.f.Situation(kOmenAncestorsDivination) && a.c.BlessingState(1, 0); },
      "sacrifice.d1_sit22_honour", nullptr, true},
-    {1, [](DeityAsk& a) { return a.Sk(kBargaining) > 2 && a.f.Situation(61) && !a.mysteriesAllotted; },
+    {1, [](DeityAsk& a) { return a.Sk(kBargaining) > 2 && a.f.Situation(kOmenAncestorsWantMysteries) && !a.mysteriesAllotted; },
      "sacrifice.d1_sit61_mysteries", nullptr, true},
 
     {3, WorshipsDeity<3>, "sacrifice.d3_loyal"},
@@ -93,7 +93,7 @@ const DeityRow kDeityRows[] = {
     {4,
      [](DeityAsk& a) {
          const bool gloomy = a.c.mood < 0 || a.c.farmersMood < 0 || a.c.weaponthanesMood < 0;
-         return a.id == a.leader && gloomy && a.c.BlessingState(4, 1);
+         return a.id == a.leader && gloomy && a.c.BlessingState(kDeityHealing, 1);
      },
      "sacrifice.d4_cheer"},
     {4, ResurrectionLine, nullptr},
@@ -102,7 +102,7 @@ const DeityRow kDeityRows[] = {
      [](DeityAsk& a) { return a.KnownOr(4, 2, "sacrifice.d4_heal", "sacrifice.d4_learn_heal"); }},
     {4, [](DeityAsk& a) { return a.f.sick >= 11; }, nullptr,
      [](DeityAsk& a) { return a.KnownOr(4, 0, "sacrifice.d4_cure", "sacrifice.d4_learn_cure"); }},
-    {4, [](DeityAsk& a) { return a.SickOrWounded() && a.f.Situation(23) && a.Sk(kLeadership) > 2; }, nullptr,
+    {4, [](DeityAsk& a) { return a.SickOrWounded() && a.f.Situation(kOmenDiseaseSpirits) && a.Sk(kLeadership) > 2; }, nullptr,
      [](DeityAsk& a) { return a.KnownOr(4, 0, "sacrifice.d4_sit23_spirits", "sacrifice.d4_sit23_learn"); }, true},
     {4, [](DeityAsk& a) { return a.SickOrWounded() && a.T(13); }, "sacrifice.d4_t13_better"},
     {4, [](DeityAsk& a) { return a.SickOrWounded() && a.T(18); }, nullptr,
@@ -135,7 +135,7 @@ const DeityRow kDeityRows[] = {
     {8, WorshipsDeity<5>, "sacrifice.d8_d5_guard"},
     {8, WorshipsDeity<8>, "sacrifice.d8_slaying"},
     {8, WorshipsDeity<15>, "sacrifice.d8_d15_battle_thane"},
-    {8, [](DeityAsk& a) { return !a.W(7) && a.Omen(16, a.Sk(kCombat) > 2, 8, 1, 0, 3, 1); }, nullptr},
+    {8, [](DeityAsk& a) { return !a.W(kDeityTrickster) && a.Omen(16, a.Sk(kCombat) > 2, 8, 1, 0, 3, 1); }, nullptr},
     {8, WorshipsDeity<7>, "sacrifice.d8_d7_jest"},
 
     {9, [](DeityAsk& a) { return a.W(11) && OneIn(2); }, "sacrifice.d9_d11_seldom"},
@@ -164,7 +164,7 @@ const DeityRow kDeityRows[] = {
     {11, HasTrait<28>, "sacrifice.d11_treasures"},
     {11, HasTrait<21>, "sacrifice.d11_fate"},
     {11, [](DeityAsk& a) { return a.W(3) || a.W(6); }, "sacrifice.d11_warn_foes"},
-    {11, [](DeityAsk& a) { return !a.W(9) && (a.Omen(38, true, 11, 3, 3) || a.Omen(40, true, 11, 1, 1)); }, nullptr},
+    {11, [](DeityAsk& a) { return !a.W(kDeityTrade) && (a.Omen(38, true, 11, 3, 3) || a.Omen(40, true, 11, 1, 1)); }, nullptr},
     {11, WorshipsDeity<9>, "sacrifice.d11_stingy"},
 
     {12, HasTrait<18>, "sacrifice.d12_t18_cattle"},
@@ -193,8 +193,8 @@ const DeityRow kDeityRows[] = {
     {14, [](DeityAsk& a) { return a.Omen(20, Rate(a.p, 15) > 2, 14, 3, 2); }, nullptr},
 
     {15, [](DeityAsk& a) { return a.W(3) || a.W(6); }, nullptr,
-     [](DeityAsk& a) { return a.c.BlessingState(15, 1) ? "sacrifice.d15_rain_known" : "sacrifice.d15_rain"; }},
-    {15, [](DeityAsk& a) { return a.f.Situation(26) && a.Sk(kPlants) > 2 && !a.c.HasBlessing(5, 2, 1); }, nullptr,
+     [](DeityAsk& a) { return a.c.BlessingState(kDeityKingGod, 1) ? "sacrifice.d15_rain_known" : "sacrifice.d15_rain"; }},
+    {15, [](DeityAsk& a) { return a.f.Situation(kOmenNoRain) && a.Sk(kPlants) > 2 && !a.c.HasBlessing(5, 2, 1); }, nullptr,
      [](DeityAsk& a) { return a.KnownOr(15, 1, "sacrifice.d15_sit26_counters", "sacrifice.d15_sit26_learn"); }, true},
 
     {16, HasTrait<2>, "sacrifice.d16_t2_rock"},
@@ -205,18 +205,18 @@ const DeityRow kDeityRows[] = {
 
     {17, [](DeityAsk& a) { return a.Sk(kAnimals) > 2 || a.Sk(kPlants) > 2; }, nullptr,
      [](DeityAsk& a) {
-         if (!a.c.BlessingState(17, 0) || !a.c.BlessingState(17, 1)) return "sacrifice.d17_learn_more";
+         if (!a.c.BlessingState(kDeityCows, 0) || !a.c.BlessingState(kDeityCows, 1)) return "sacrifice.d17_learn_more";
          return a.c.food < a.f.foodNeed ? "sacrifice.d17_milk" : "sacrifice.d17_more_cows";
      }},
     {17, HasTrait<18>, "sacrifice.d17_t18_feed"},
     {17, HasTrait<15>, "sacrifice.d17_t15_womens_magic"},
-    {17, [](DeityAsk& a) { return !a.W(7) && (a.Omen(30, true, 17, 1, 0) || a.Omen(32, true, 17, 2, 1)); }, nullptr},
+    {17, [](DeityAsk& a) { return !a.W(kDeityTrickster) && (a.Omen(30, true, 17, 1, 0) || a.Omen(32, true, 17, 2, 1)); }, nullptr},
     {17, WorshipsDeity<7>, "sacrifice.d17_d7_sour_milk"},
 
     {18, WorshipsDeity<7>, "sacrifice.d18_d7_beat_less"},
     {18, WorshipsDeity<9>, "sacrifice.d18_d9_not_only_chaos"},
     {18, WorshipsDeity<11>, "sacrifice.d18_d11_fury"},
-    {18, [](DeityAsk& a) { return !a.T(18) && a.f.Situation(28) && a.Sk(kMagic) > 2; }, nullptr,
+    {18, [](DeityAsk& a) { return !a.T(18) && a.f.Situation(kOmenChaos) && a.Sk(kMagic) > 2; }, nullptr,
      [](DeityAsk& a) {
          if (a.c.BlessingState(18, 1) || a.c.BlessingState(18, 2)) return "sacrifice.d18_protection";
          return a.LearnOrMysteries("sacrifice.d18_learn_detect");
@@ -228,8 +228,8 @@ const DeityRow kDeityRows[] = {
     {19, [](DeityAsk& a) { return a.id == a.warLeader || a.T(30); }, "sacrifice.d19_women_fight"},
     {19, [](DeityAsk& a) { return a.T(3) && !a.c.HasBlessing(19, 2, 1); }, nullptr,
      [](DeityAsk& a) { return a.KnownOr(19, 1, "sacrifice.d19_pathfinder", "sacrifice.d19_learn_pathfinder"); }},
-    {19, [](DeityAsk& a) { return a.W(7) && !a.p.IsFemale() && OneIn(2); }, "sacrifice.d19_d7_hair"},
-    {19, [](DeityAsk& a) { return a.f.Situation(12) && Rate(a.p, 15) > 2; }, nullptr,
+    {19, [](DeityAsk& a) { return a.W(kDeityTrickster) && !a.p.IsFemale() && OneIn(2); }, "sacrifice.d19_d7_hair"},
+    {19, [](DeityAsk& a) { return a.f.Situation(kOmenBadForExploring) && Rate(a.p, 15) > 2; }, nullptr,
      [](DeityAsk& a) {
          return a.c.BlessingState(19, 1) ? "sacrifice.d19_before_exploring"
                                          : a.LearnOrMysteries("sacrifice.d19_learn_exploring");
@@ -238,7 +238,7 @@ const DeityRow kDeityRows[] = {
     {19, [](DeityAsk& a) { return a.c.HasHolyPlace(DeityBit(19)); }, nullptr,
      [](DeityAsk& a) { return a.T(11) || a.T(12) ? "sacrifice.d19_less_fertile" : "sacrifice.d19_benefit"; }},
     {19, WorshipsDeity<19>, "sacrifice.d19_at_my_side"},
-    {19, [](DeityAsk& a) { return a.c.clanType == 2; }, "sacrifice.d19_peace_clan"},
+    {19, [](DeityAsk& a) { return a.c.clanType == kClanPeace; }, "sacrifice.d19_peace_clan"},
     {19, [](DeityAsk& a) { return !a.T(11) && !a.T(12); }, "sacrifice.d19_less_fertile"},
 
     {20, HasTrait<15>, "sacrifice.d20_t15_winds"},
@@ -271,8 +271,8 @@ void CPlayerClan::AdviseSacrifice(int16_t d) {
     if (d < 1 || d > kDeities) return AdviseMagic();
     const Best magician = f.BestOf(kMagic);
     const char* offering = d == 1 || d == 11 ? "sacrifice.offer_divination"
-                           : d == 4          ? "sacrifice.offer_d4"
-                           : d == 7          ? "sacrifice.offer_d7"
+                           : d == kDeityHealing          ? "sacrifice.offer_d4"
+                           : d == kDeityTrickster          ? "sacrifice.offer_d7"
                            : OneIn(2)        ? "sacrifice.offer_seven"
                                              : "sacrifice.offer_seven_more";
     f.Say(magician.slot, offering);
@@ -300,7 +300,7 @@ void CPlayerClan::AdviseSacrifice(int16_t d) {
             else if (mg > 1 && magic >= 5) f.Say(s, "sacrifice.magic_attracts");
             continue;
         }
-        if (d == 7) {
+        if (d == kDeityTrickster) {
             f.Say(s, OneIn(2) ? "sacrifice.d7_no_trickster" : "sacrifice.d7_need_trickster");
             continue;
         }
@@ -315,16 +315,16 @@ void CPlayerClan::AdviseSacrifice(int16_t d) {
         std::string text = Frame::Text(line, {name});
         if (p.Worships(d)) {
             line = "sacrifice.unknown_god_talker";
-            const char* whose = d == 1 ? "their" : d == 4 || d == 6 || d == 17 || d == 19 ? "her" : "his";
+            const char* whose = d == 1 ? "their" : d == kDeityHealing || d == 6 || d == kDeityCows || d == 19 ? "her" : "his";
             text = Frame::Text(line, {name, whose});
         }
         auto replace = [&](const char* id) { line = id, text = Frame::Text(id, none); };
         if (Trait(p, 15) && d == 19) replace("sacrifice.unknown_t15_d19");
-        if (p.Worships(11) && d == 9) replace("sacrifice.unknown_d11_d9");
+        if (p.Worships(11) && d == kDeityTrade) replace("sacrifice.unknown_d11_d9");
         if (p.Worships(11) && d == 11) replace("sacrifice.unknown_d11_d11");
-        if (p.Worships(17) && d == 17) replace("sacrifice.unknown_d17_d17");
-        if (p.Worships(17) && d == 18) replace("sacrifice.unknown_d17_d18");
-        if (Trait(p, 26) && d != 12 && d != 20) replace("sacrifice.unknown_t26_shrine");
+        if (p.Worships(kDeityCows) && d == kDeityCows) replace("sacrifice.unknown_d17_d17");
+        if (p.Worships(kDeityCows) && d == 18) replace("sacrifice.unknown_d17_d18");
+        if (Trait(p, 26) && d != kDeityChaos && d != 20) replace("sacrifice.unknown_t26_shrine");
         f.SayText(s, line, text);
     }
     AdviseMagic();

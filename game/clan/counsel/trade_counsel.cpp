@@ -12,7 +12,7 @@ namespace {
 // Cows' worth of goods the market brings in a year.
 int MarketProfit(CPlayerClan& c) {
     const double m = 1 + ScriptVarGetInt(kVarMarketProfitPercent) / 100.0;
-    const int p = c.MagicPoints(MagicArea::Trade) + (c.HasBlessing(9, 2, 1) ? 3 : 0);
+    const int p = c.MagicPoints(MagicArea::Trade) + (c.HasBlessing(kDeityTrade, 2, 1) ? 3 : 0);
     switch (c.MarketLevel()) {
     case 1: return static_cast<int>((p + 1) * 5.5 * m);
     case 2: return static_cast<int>((p + 1) * 17.5 * m);
@@ -29,7 +29,7 @@ void CPlayerClan::AdviseTrade() {
     int16_t leaveOut = -1;
     if (partners <= most) {
         const Best trader = f.BestOf(kBargaining);
-        f.Say(trader.slot, partners == most && TempleLevel(9) < 3 ? "trade.enlarge_temple" : "trade.permanent_route");
+        f.Say(trader.slot, partners == most && TempleLevel(kDeityTrade) < 3 ? "trade.enlarge_temple" : "trade.permanent_route");
         leaveOut = trader.person;
     }
     const Best trader = f.BestOf(kBargaining, leaveOut);
@@ -145,12 +145,12 @@ void CPlayerClan::AdviseCaravan() {
     bool rainbowOnce = false;
     f.EachFree([&](int s, const CPerson& p) {
         if (ScriptVars[kVarCaravanTradePercent].IsTrue() && !rainbowOnce) rainbowOnce = true, f.Say(s, "caravan.rainbow");
-        else if (Skill(p, kAnimals) >= 3 || p.Worships(17)) f.Say(s, herdSmall ? "caravan.not_cows" : "caravan.spare_cows");
+        else if (Skill(p, kAnimals) >= 3 || p.Worships(kDeityCows)) f.Say(s, herdSmall ? "caravan.not_cows" : "caravan.spare_cows");
         else if (Skill(p, kPlants) >= 3 && foodShort) f.Say(s, "caravan.buy_food");
         else if (p.Worships(5)) f.Say(s, spareHorses ? "caravan.sell_fine_horses" : "caravan.add_horses");
         else if (Skill(p, kBargaining) >= 2) f.Say(s, foodShort ? "caravan.enough_to_sell_food" : "caravan.enough_to_sell", {offerWords});
     });
-    if (BlessingState(9, 3) == 0) f.Say(f.FirstFree([](const CPerson& p) { return Skill(p, kMagic) >= 2.5; }), "caravan.learn_d9");
+    if (BlessingState(kDeityTrade, 3) == 0) f.Say(f.FirstFree([](const CPerson& p) { return Skill(p, kMagic) >= 2.5; }), "caravan.learn_d9");
 
     bool once = false;
     for (int s = 0; s < kRingSeats && !once; ++s) {

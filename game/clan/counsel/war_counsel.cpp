@@ -129,7 +129,7 @@ bool SayFortification(WarAsk& a) {
 // The near feuds: a healer or a member who shuns killing keeps silent; the women, and the men
 // who love a raid, name a foe drawn among them; other men go on.
 bool SayFeud(WarAsk& a) {
-    if (a.T(13) || a.W(4)) return true;
+    if (a.T(13) || a.W(kDeityHealing)) return true;
     const int count = static_cast<int>(a.nearFeuds.size());
     const std::string foe = ClanByIndex(a.nearFeuds[static_cast<size_t>(RollDie(count) - 1)])->pluralName;
     // The line, and what it adds by the season.
@@ -166,7 +166,7 @@ constexpr WarRow kWarRows[] = {
      [](WarAsk& a) { return Words(a.warPoints == 0 ? "war.points_none" : "war.points", {Num(a.warPoints)}); },
      &WarAsk::pointsOnce},
     {WorshipsDeity<19>, nullptr, WomenDefend},
-    {HasTrait<1>, nullptr, [](WarAsk& a) { return Words(a.f.Situation(43) ? "war.t1_sit43_undead" : "war.t1_walking_dead"); }},
+    {HasTrait<1>, nullptr, [](WarAsk& a) { return Words(a.f.Situation(kOmenUndeadRaid) ? "war.t1_sit43_undead" : "war.t1_walking_dead"); }},
     {[](WarAsk& a) { return a.c.raidStreak < -1 && a.T(5); }, nullptr,
      [](WarAsk& a) { return Words("war.t5_cursed", {Num(-a.c.raidStreak)}); }},
     {[](WarAsk& a) { return a.unreachable && a.Sk(kCombat) >= 2; }, nullptr,
@@ -178,11 +178,11 @@ constexpr WarRow kWarRows[] = {
     {[](WarAsk& a) { return !a.nearFeuds.empty() && SayFeud(a); }, nullptr},
     {[](WarAsk& a) { return a.nearFeuds.empty() && a.c.FeudCount() > 0 && a.T(2); }, "war.t2_no_near_feud"},
     {[](WarAsk& a) { return a.T(5) && a.c.HalfWeaponthanes() == 0; }, "war.t5_no_watch"},
-    {[](WarAsk& a) { return a.W(9) && a.f.Situation(47); }, "war.sit47_treasures", nullptr, &WarAsk::treasureOnce},
-    {[](WarAsk& a) { return a.f.Situation(58); }, "war.sit58_strike", nullptr, &WarAsk::sit58Once},
-    {[](WarAsk& a) { return a.f.Situation(59); }, "war.sit59_blessings", nullptr, &WarAsk::sit59Once},
-    {[](WarAsk& a) { return a.f.Situation(49); }, "war.sit49_cattle_raid", nullptr, &WarAsk::sit49Once},
-    {[](WarAsk& a) { return a.f.Situation(45); }, "war.sit45_no_raiding", nullptr, &WarAsk::sit45Once},
+    {[](WarAsk& a) { return a.W(kDeityTrade) && a.f.Situation(kOmenHoardTreasures); }, "war.sit47_treasures", nullptr, &WarAsk::treasureOnce},
+    {[](WarAsk& a) { return a.f.Situation(kOmenStrikeAtOnce); }, "war.sit58_strike", nullptr, &WarAsk::sit58Once},
+    {[](WarAsk& a) { return a.f.Situation(kOmenRaidSoon); }, "war.sit59_blessings", nullptr, &WarAsk::sit59Once},
+    {[](WarAsk& a) { return a.f.Situation(kOmenSmallCattleRaid); }, "war.sit49_cattle_raid", nullptr, &WarAsk::sit49Once},
+    {[](WarAsk& a) { return a.f.Situation(kOmenCallForPeace); }, "war.sit45_no_raiding", nullptr, &WarAsk::sit45Once},
     {[](WarAsk& a) { return (!a.AllFortifications() || a.fortify) && SayFortification(a); }, nullptr, nullptr,
      &WarAsk::fortOnce},
     {HasTrait<18>, nullptr, [](WarAsk& a) { return a.f.seasonIndex <= 3 ? Words(kKennings[a.f.seasonIndex]) : Said{}; }},
@@ -214,21 +214,21 @@ constexpr WarRow kSeasonRows[] = {
 // Each free member, first row that holds: the wounded, the raid record, too few weaponthanes,
 // the omens, then the raid's risks; the last two rows give way to any of those.
 constexpr WarRow kRiskRows[] = {
-    {[](WarAsk& a) { return a.W(4) && a.total > 0 && a.c.weaponthanes.wounded >= a.total; }, "war.d4_all_wounded"},
-    {[](WarAsk& a) { return a.W(4) && a.total > 0 && 3 * a.c.weaponthanes.wounded >= a.total; }, "war.d4_many_wounded"},
+    {[](WarAsk& a) { return a.W(kDeityHealing) && a.total > 0 && a.c.weaponthanes.wounded >= a.total; }, "war.d4_all_wounded"},
+    {[](WarAsk& a) { return a.W(kDeityHealing) && a.total > 0 && 3 * a.c.weaponthanes.wounded >= a.total; }, "war.d4_many_wounded"},
     {[](WarAsk& a) { return a.c.raidStreak > 1 && a.T(2); }, nullptr,
      [](WarAsk& a) { return Words("war.t2_unstoppable", {Num(a.c.raidStreak)}); }},
     {[](WarAsk& a) { return a.c.raidStreak < -1 && a.T(8); }, nullptr,
      [](WarAsk& a) { return Words("war.t8_wrong", {Num(-a.c.raidStreak)}); }},
     {[](WarAsk& a) { return a.healthy <= 6 && a.Sk(kCombat) >= 2; }, nullptr,
      [](WarAsk& a) { return Words(a.c.weaponthanes.sick + a.c.weaponthanes.wounded > 0 ? "war.few_healthy" : "war.few"); }},
-    {[](WarAsk& a) { return a.f.Situation(16) && a.Sk(kCombat) > 2; }, "war.sit16_patrols", nullptr, &WarAsk::sit16Once},
-    {[](WarAsk& a) { return a.f.Situation(44) && a.omen44; }, "war.sit44_mountain", nullptr, &WarAsk::sit44Once},
-    {[](WarAsk& a) { return a.f.Situation(45); }, "war.sit45_obey", nullptr, &WarAsk::obeyOnce},
-    {[](WarAsk& a) { return a.f.Situation(46) && a.omen46; }, nullptr,
+    {[](WarAsk& a) { return a.f.Situation(kOmenOmensOfBattle) && a.Sk(kCombat) > 2; }, "war.sit16_patrols", nullptr, &WarAsk::sit16Once},
+    {[](WarAsk& a) { return a.f.Situation(kOmenHolyMountain) && a.omen44; }, "war.sit44_mountain", nullptr, &WarAsk::sit44Once},
+    {[](WarAsk& a) { return a.f.Situation(kOmenCallForPeace); }, "war.sit45_obey", nullptr, &WarAsk::obeyOnce},
+    {[](WarAsk& a) { return a.f.Situation(kOmenNorthwestKingdom) && a.omen46; }, nullptr,
      [](WarAsk& a) { return Words(a.healthy > 6 ? "war.sit46_send_some" : "war.sit46_keep_most"); }, &WarAsk::sit46Once},
-    {[](WarAsk& a) { return a.f.Situation(50); }, "war.sit50_cattle", nullptr, &WarAsk::sit50Once},
-    {[](WarAsk& a) { return a.f.Situation(56); }, nullptr,
+    {[](WarAsk& a) { return a.f.Situation(kOmenCowsForBlessings); }, "war.sit50_cattle", nullptr, &WarAsk::sit50Once},
+    {[](WarAsk& a) { return a.f.Situation(kOmenWarMagic); }, nullptr,
      [](WarAsk& a) { return Words(a.W(18) ? "war.sit56_d18_honour" : "war.sit56_d18_sacrifice"); }, &WarAsk::sit56Once},
     {[](WarAsk& a) { return a.Sk(kLeadership) > 2; }, "war.counter_raids", nullptr, &WarAsk::provokeOnce},
     {[](WarAsk& a) { return (a.AllFortifications() || a.fortify) && SayFortification(a); }, nullptr, nullptr, &WarAsk::fortOnce},
@@ -238,8 +238,8 @@ constexpr WarRow kRiskRows[] = {
 
 // Each free member, first row that holds: the last words on raiding.
 constexpr WarRow kRaidLastWords[] = {
-    {[](WarAsk& a) { return a.c.clanType == 2 && a.T(30); }, "war.peace_clan_raid"},
-    {[](WarAsk& a) { return a.c.clanType == 0 && a.T(16); }, "war.war_clan_restraint"},
+    {[](WarAsk& a) { return a.c.clanType == kClanPeace && a.T(30); }, "war.peace_clan_raid"},
+    {[](WarAsk& a) { return a.c.clanType == kClanWar && a.T(16); }, "war.war_clan_restraint"},
     {HasTrait<10>, "war.t10_sagas"},
     {HasTrait<5>, "war.t5_raid_back"},
     {HasTrait<19>, "war.t19_emissary"},
@@ -276,7 +276,7 @@ void CPlayerClan::AdviseWar(CounselTopic topic) {
     }
 
     const Best herder = f.BestOf(kAnimals);
-    if (f.Situation(9) && f.seasonIndex != 4) f.Say(herder.slot, "war.sit9_predators");
+    if (f.Situation(kOmenSevereWinter) && f.seasonIndex != 4) f.Say(herder.slot, "war.sit9_predators");
     else if (a.total + NobleCount(0) + nobles.healthy >= horses) f.Say(herder.slot, "war.more_horses");
 
     a.nearFeuds = NearClans(*this, true);

@@ -70,7 +70,7 @@ uint32_t LateInGame(CSceneInterpreter&, uint16_t, uint32_t next) {
 
 uint32_t YearsLeft(CSceneInterpreter&, uint16_t, uint32_t next) {
     const int b = 1380 - Year();
-    const int least = ScriptVars[849].IsTrue() ? 7 : ScriptVarGetInt(919) > 0 ? 17 : 27;
+    const int least = ScriptVars[kVarShortYearsLeft].IsTrue() ? 7 : ScriptVarGetInt(kVarYearsLeft17) > 0 ? 17 : 27;
     ScriptSetInt(std::max(b, least));
     return next;
 }

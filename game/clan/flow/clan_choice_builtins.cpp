@@ -194,7 +194,7 @@ int AttackValue(CClan& p, CClan& c) {
     if (c.enslaved) score += 10;
     const int wt = c.weaponthanes.healthy;
     if (wt == 0) return 0;
-    const int footmen = c.AvailableFootmen(5);
+    const int footmen = c.AvailableFootmen(kBattleRaid);
     if (wt < 4 || footmen < 100) return score / 4;
     if (wt >= 8 && footmen >= 150) return score;
     return score / 2;
@@ -203,7 +203,7 @@ int AttackValue(CClan& p, CClan& c) {
 uint32_t AttackTarget(CSceneInterpreter& interp, uint16_t, uint32_t next) {
     Operand x;
     next = ReadClans(interp, next, x);
-    const CScriptValue spared = ScriptVars[210];
+    const CScriptValue spared = ScriptVars[kVarNoRaidClans];
     int best = 0, bestValue = 0;
     for (int i : x.clans) {
         CClan& c = *ClanByIndex(i);

@@ -65,7 +65,7 @@ constexpr SetRule kFilters[] = {
     {0x6AE, [](CClan& p, CClan& c) { return p.Relation(c.index).feud <= 0; }},
     {0x6AF, [](CClan& p, CClan& c) { return p.Relation(c.index).favors > 0; }},
     {0x6B0, [](CClan&, CClan& c) { return c.HasMarkedZone(); }},
-    {0x6B1, [](CClan&, CClan& c) { return c.clanType == 2; }},
+    {0x6B1, [](CClan&, CClan& c) { return c.clanType == kClanPeace; }},
     {0x6B2,
      [](CClan& p, CClan& c) {
          const CClanRelation& r = p.Relation(c.index);
@@ -73,7 +73,7 @@ constexpr SetRule kFilters[] = {
      }},
     {0x6B4, [](CClan& p, CClan& c) { return p.Relation(c.index).tradeRoute; }},
     {0x6B5, [](CClan&, CClan& c) { return c.tribe <= 0; }},
-    {0x6B6, [](CClan&, CClan& c) { return c.clanType == 0; }},
+    {0x6B6, [](CClan&, CClan& c) { return c.clanType == kClanWar; }},
 };
 
 template <size_t N>

@@ -6,7 +6,7 @@
 
 #include "game/clan/record/clan.h"
 #include "game/clan/record/tribe.h"
-#include "game/scene/code/scene_words.h"
+#include "game/scene/words/scene_words.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/interp/script_loaders.h"
@@ -84,10 +84,12 @@ constexpr BlessingBonus kKindBlessings[] = {
 // A script variable whose value a contest kind adds.
 struct VariableBonus {
     int kind;
-    int16_t variable;
+    ScriptVarId variable;
 };
 constexpr VariableBonus kKindVariables[] = {
-    {1611, 1239}, {1612, 149}, {1616, 1240}, {1624, 1287}, {1627, 234}, {1628, 234}, {1628, 541},
+    {1611, kVarRollModifier1611}, {1612, kVarRollModifier1612}, {1616, kVarRollModifier1616},
+    {1624, kVarRollModifier1624}, {1627, kVarRollModifier1627And1628}, {1628, kVarRollModifier1627And1628},
+    {1628, kVarRollModifier1628},
 };
 
 bool Owns(const CClan& p, int treasure) { return p.treasures.TreasureOwned(treasure); }
@@ -112,7 +114,7 @@ int64_t TribeStrength(CClan& p) {
         strength = static_cast<int64_t>(t->members.size());
         if (ClanByIndex(7)->tribe == p.tribe) ++strength;
     }
-    strength += ScriptVarGetInt(249);
+    strength += ScriptVarGetInt(kVarRatingBonus1609);
     if (Owns(p, 13)) RaiseModifier(1);
     return strength;
 }
@@ -144,30 +146,30 @@ int64_t KeyBonus(CClan& p, int key) {
     case 1595:
         if (Owns(p, 110)) {
             ++plus;
-            ScriptVarSetInt(1035, ScriptVarGetInt(1035) - 1);
-            if (ScriptVarGetInt(1035) <= 0) QueueScene(352, 0);
+            ScriptVarSetInt(kVarTreasure110Uses, ScriptVarGetInt(kVarTreasure110Uses) - 1);
+            if (ScriptVarGetInt(kVarTreasure110Uses) <= 0) QueueScene(352, 0);
         }
         break;
     case 1596: plus += ConsumeCounter(516) + ConsumeCounter(147); break;
     case 1597:
-        if (Owns(p, 57)) ScriptVarSetInt(82, ScriptVarGetInt(82) + 3);
-        plus += ConsumeCounter(148) + ScriptVarGetInt(163);
+        if (Owns(p, 57)) ScriptVarSetInt(kVarCowsAtNextSeason, ScriptVarGetInt(kVarCowsAtNextSeason) + 3);
+        plus += ConsumeCounter(148) + ScriptVarGetInt(kVarRatingBonus1597);
         break;
     case 1600:
-        if (const int32_t once = ScriptVarGetInt(179)) {
+        if (const int32_t once = ScriptVarGetInt(kVarExplorationDangerOnce)) {
             plus += once;
-            ScriptVarSetInt(179, 0);
+            ScriptVarSetInt(kVarExplorationDangerOnce, 0);
         }
         break;
     case 1602: {
         plus += p.MagicPoints(MagicArea::Hunting);
         const int hunters = p.hunters.Total();
         plus += (hunters > 12) + (hunters > 25);
-        plus += p.HasBlessing(14, 1, 1);
-        if (Owns(p, 40) && p.RingHasWorshipper(DeityBit(14), false)) plus += 2;
+        plus += p.HasBlessing(kDeityHunting, 1, 1);
+        if (Owns(p, 40) && p.RingHasWorshipper(DeityBit(kDeityHunting), false)) plus += 2;
         break;
     }
-    case 1603: plus += ScriptVarGetInt(197); break;
+    case 1603: plus += ScriptVarGetInt(kVarRatingBonus1603); break;
     case 1604: plus -= ConsumeCounter(611); break;
     default: break;
     }
@@ -205,12 +207,12 @@ uint32_t OurRating(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) {
         if (key == 1596) rating += Bears(*p, 91, id);
     }
     rating += KeyBonus(*p, key);
-    if (ScriptVarGetInt(576) > 0) {
-        ScriptVarSetInt(576, ScriptVarGetInt(576) - 1);
+    if (ScriptVarGetInt(kVarRatingCounter576) > 0) {
+        ScriptVarSetInt(kVarRatingCounter576, ScriptVarGetInt(kVarRatingCounter576) - 1);
         ++rating;
     }
-    if (ScriptVarGetInt(891) > 0) {
-        ScriptVarSetInt(891, ScriptVarGetInt(891) - 1);
+    if (ScriptVarGetInt(kVarRatingCounter891) > 0) {
+        ScriptVarSetInt(kVarRatingCounter891, ScriptVarGetInt(kVarRatingCounter891) - 1);
         --rating;
     }
     ScriptSetInt(static_cast<int32_t>(Held(rating, INT32_MIN, INT32_MAX)));
@@ -236,15 +238,15 @@ uint32_t ContestKind(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) 
         if (Owns(*p, 119) && p->RingHasWorshipper(DeityBit(19), true)) RaiseModifier(1);
         break;
     case 1629:
-        if (ScriptVars[240].IsTrue()) {
+        if (ScriptVars[kVarContest1629Bonus].IsTrue()) {
             RaiseModifier(1);
             p->SetMagic(Sat16(p->magic + 1));
         }
-        if (ScriptVarGetInt(241) > 0) {
+        if (ScriptVarGetInt(kVarContest1629Malus) > 0) {
             RaiseModifier(-1);
             p->SetMagic(Sat16(p->magic - 1));
         }
-        if (ScriptVars[kRatedPersonVar] == ScriptVars[194]) RaiseModifier(ScriptVarGetInt(871));
+        if (ScriptVars[kRatedPersonVar] == ScriptVars[kVarCreatedPerson194]) RaiseModifier(ScriptVarGetInt(kVarContest1629PersonBonus));
         break;
     default: break;
     }

@@ -45,11 +45,11 @@ int DeityNamedBy(uint32_t bit) {
 
 // A sacrifice remembered without its blessing; x must be one deity's bit.
 void RecordSacrifice(CPlayerClan& p, uint32_t bit) {
-    if (bit == DeityBit(12)) {
+    if (bit == DeityBit(kDeityChaos)) {
         p.otherHolyPlaceMask |= bit;
-        ScriptVarSetInt(177, ScriptVarGetInt(177) + 1);
+        ScriptVarSetInt(kVarDeity12Sacrifices, ScriptVarGetInt(kVarDeity12Sacrifices) + 1);
     }
-    if (bit == DeityBit(17)) p.farmersMood = Sat16(p.farmersMood + ScriptVarGetInt(255));
+    if (bit == DeityBit(kDeityCows)) p.farmersMood = Sat16(p.farmersMood + ScriptVarGetInt(kVarDeity17MoodBonus));
     if (const int d = DeityNamedBy(bit)) p.recentSacrifice[d - 1] = 11;
 }
 
@@ -86,7 +86,7 @@ constexpr PlayerRule kRules[] = {
          const CPerson* person = p.Person(x.PersonIndex());
          ScriptSetBool(person && (person->deityMask & (p.shrineMask | p.templeMask | p.greatTempleMask)) != 0);
      }},
-    {0x73C, [](CPlayerClan&, const CScriptValue& x) { ScriptVarSetBool(386, x.IsTrue()); }},
+    {0x73C, [](CPlayerClan&, const CScriptValue& x) { ScriptVarSetBool(kVarSafeExploration, x.IsTrue()); }},
 };
 
 constexpr PlayerPairRule kPairRules[] = {

@@ -39,11 +39,11 @@ uint32_t TribeRoutes(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) 
             const CClan* c = ClanByIndex(i);
             if ((i >= 27 && i <= 44) || !c->active || c->tribe != p->tribe) continue;
             MarkRouteToPlace(*c, WorldTribeRoutePlace(k), 2);
-            if (k == 2) ScriptVarSetInt(401, 1);
+            if (k == 2) ScriptVarSetInt(kVarTribeRoute3, 1);
             ++k;
         }
-        ScriptVarSetInt(404, 1);
-        ScriptVarSetInt(396, 1);
+        ScriptVarSetInt(kVarTribeRoute2, 1);
+        ScriptVarSetInt(kVarTribeRoute1, 1);
     }
     return SetContains(interp, opcode, next);
 }

@@ -8,7 +8,7 @@
 #include "game/clan/magic/achievement_progress.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
-#include "game/scene/code/scene_words.h"
+#include "game/scene/words/scene_words.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/interp/script_loaders.h"
@@ -50,7 +50,7 @@ constexpr ClanRule kPlayerTests[] = {
     {0x62D,
      [](CClan& p) {
          const int wounded = p.WoundedCount(true);
-         return p.AvailableFootmen(6) < 4 * wounded || wounded > 33;
+         return p.AvailableFootmen(kBattleRaidOnClan) < 4 * wounded || wounded > 33;
      }},
     {0x6DF, [](CClan& p) { return p.fields * 5.6 >= p.PeopleCount(); }},
     {0x6E1, [](CClan& p) { return p.PeopleCount() < 8 * p.wildLand; }},
@@ -61,7 +61,7 @@ constexpr ClanRule kPlayerTests[] = {
     {0x72E, [](CClan& p) { return p.magic > 5 || p.MagicPoints(MagicArea::Quests) != 0; }},
     {0x72F, [](CClan& p) { return p.magic < 0 || p.MagicPoints(MagicArea::Quests) == 0; }},
     // The die is cast only while the blessing holds.
-    {0x6DE, [](CClan& p) { return !(p.HasBlessing(18, 1, 1) && ScriptVarGetInt(83) < RollDie(8)); }},
+    {0x6DE, [](CClan& p) { return !(p.HasBlessing(18, 1, 1) && ScriptVarGetInt(kVarThreatChaos) < RollDie(8)); }},
 };
 
 // The same for the clan that the operand names (the player clan when it names none).

@@ -72,7 +72,7 @@ public:
             if (relation.contact == 0 || index < 1 || index > ClanCount()) continue;
             CClan* c = ClanByIndex(index);
             if (!c->active || c->kind == kFactionClanKind) continue;
-            const int strength = 5 * c->weaponthanes.Total() + c->AvailableFootmen(6);
+            const int strength = 5 * c->weaponthanes.Total() + c->AvailableFootmen(kBattleRaidOnClan);
             if (strength > bestStrength) best = index, bestStrength = strength;
         }
         return best;

@@ -22,8 +22,8 @@ int HerdPasture(const CClan& c) { return c.SheepCount() / 240 + c.horses / 36 + 
 
 // The weaponthanes against the lands they guard (strong: enough to spare; weak: too few).
 bool WeaponthanesHold(CClan& c, bool strong) {
-    const int32_t v = ScriptVarGetInt(1314);
-    const bool helped = c.treasures.TreasureOwned(37) || ScriptVars[217].IsTrue();
+    const int32_t v = ScriptVarGetInt(kVarStrengthOverride);
+    const bool helped = c.treasures.TreasureOwned(37) || ScriptVars[kVarForceStrong].IsTrue();
     if (v < 0) return !strong;
     if (strong && (helped || v > 0)) return true;
     if (!strong && helped) return false;
@@ -77,7 +77,7 @@ int Band(int64_t q, std::initializer_list<int> bounds) {
     return static_cast<int>(std::count_if(bounds.begin(), bounds.end(), [q](int b) { return q >= b; }));
 }
 
-int Party() { return ScriptVarGetInt(87) + 5 * ScriptVarGetInt(89); }
+int Party() { return ScriptVarGetInt(kVarFootmen) + 5 * ScriptVarGetInt(kVarWeaponthanes); }
 
 // A party or an offering measured against x; 0 leaves the accumulator holding it.
 uint32_t RatePartyAgainst(CSceneInterpreter& interp, uint16_t, uint32_t next) {
@@ -93,7 +93,7 @@ uint32_t RateOffering(CSceneInterpreter& interp, uint16_t, uint32_t next) {
     CClan* p = PlayerClan();
     if (n == 0 || !p) return next;
     if (p->tribe > 0) n = 2 * n + (p->holdsKingship ? 5 : 0);
-    const double offered = ScriptVars[88].ToDouble() + (ScriptVars[127].ToDouble() * 0.5 + ScriptVars[85].ToDouble());
+    const double offered = ScriptVars[kVarOfferedGoods].ToDouble() + (ScriptVars[kVarOfferedFood].ToDouble() * 0.5 + ScriptVars[kVarOfferedCows].ToDouble());
     ScriptSetInt(Band(static_cast<int64_t>(offered) / n, {1, 4, 8, 15, 22}));
     return next;
 }
@@ -108,8 +108,8 @@ uint32_t RaidOutcome(CSceneInterpreter& interp, uint16_t, uint32_t next) {
     const int p = Party();
     int bonus = 0;
     // A party that takes most of the clan's fighters leaves the home open.
-    if (p > 0.6 * (c->AvailableFootmen(6) + 5 * c->weaponthanes.healthy)) {
-        const int t = std::max(10, 37 - (c->weaponthanes.healthy - ScriptVarGetInt(89)) / 2);
+    if (p > 0.6 * (c->AvailableFootmen(kBattleRaidOnClan) + 5 * c->weaponthanes.healthy)) {
+        const int t = std::max(10, 37 - (c->weaponthanes.healthy - ScriptVarGetInt(kVarWeaponthanes)) / 2);
         if (RollDie(100) <= t) QueueScene(817, 0);
         bonus = RollDie(2);
     }
@@ -134,7 +134,7 @@ struct Losses {
 // drawn by the share of its kind; the variables keep who is left.
 template <typename HitThane, typename HitFootman>
 Losses StrikeParty(int n, HitThane hitThane, HitFootman hitFootman) {
-    int f = ScriptVarGetInt(87), w = ScriptVarGetInt(89);
+    int f = ScriptVarGetInt(kVarFootmen), w = ScriptVarGetInt(kVarWeaponthanes);
     Losses lost;
     for (; n > 0 && f + w > 0; --n) {
         if (RollDie(f + w) > f) {
@@ -145,8 +145,8 @@ Losses StrikeParty(int n, HitThane hitThane, HitFootman hitFootman) {
             --f, ++lost.footmen;
         }
     }
-    ScriptVarSetInt(87, f);
-    ScriptVarSetInt(89, w);
+    ScriptVarSetInt(kVarFootmen, f);
+    ScriptVarSetInt(kVarWeaponthanes, w);
     return lost;
 }
 
@@ -167,8 +167,8 @@ uint32_t PartyCasualties(CSceneInterpreter& interp, uint16_t, uint32_t next) {
         [c] {
             if (!WoundOne(c->farmers)) WoundOne(c->hunters);
         });
-    ScriptVarSetInt(121, hurt.footmen);
-    ScriptVarSetInt(125, hurt.thanes);
+    ScriptVarSetInt(kVarOurFootmenWounded, hurt.footmen);
+    ScriptVarSetInt(kVarOurWeaponthanesWounded, hurt.thanes);
     return next;
 }
 
@@ -185,8 +185,8 @@ uint32_t FightCasualties(CSceneInterpreter& interp, uint16_t, uint32_t next) {
             if (p->farmers.healthy > 0) --p->farmers.healthy;
             else if (p->hunters.healthy > 0) --p->hunters.healthy;
         });
-    ScriptVarSetInt(118, lost.footmen);
-    ScriptVarSetInt(122, lost.thanes);
+    ScriptVarSetInt(kVarOurFootmenKilled, lost.footmen);
+    ScriptVarSetInt(kVarOurWeaponthanesKilled, lost.thanes);
     return next;
 }
 

@@ -96,7 +96,7 @@ int16_t CClan::UnknownBlessingCount(int16_t deity) const {
     if (deity > 0) return ValidDeity(deity) ? static_cast<int16_t>(unknown(deity)) : 0;
     int n = 0;
     for (int d = 1; d <= kDeities; ++d)
-        if (d != 7 && (ListedDeities() & DeityBit(d))) n += unknown(d);
+        if (d != kDeityTrickster && (ListedDeities() & DeityBit(d))) n += unknown(d);
     return static_cast<int16_t>(n);
 }
 

@@ -12,12 +12,24 @@ namespace wymr {
 namespace {
 
 struct PlayerBlock {
-    int16_t omen;  // -1: no omen blocks the area
+    int16_t omen;  // kOmenNone: no omen blocks the area
     int16_t var;  // 0: no variable does
 };
 // Areas 1..12: the omen and the variable above 0 that leave the player no points.
-constexpr PlayerBlock kBlocks[12] = {{-1, 0}, {71, 544}, {72, 0},  {73, 0}, {74, 546}, {-1, 0},
-                                     {-1, 0}, {75, 0},   {76, 0},  {77, 551}, {-1, 0}, {-1, 0}};
+constexpr PlayerBlock kBlocks[12] = {
+    {kOmenNone, 0},
+    {kOmenNoCropsMagic, kVarLostRitesArea1},
+    {kOmenNoDiplomacyMagic, 0},
+    {kOmenNoHealthMagic, 0},
+    {kOmenNoHerdsMagic, kVarLostRitesArea2},
+    {kOmenNone, 0},
+    {kOmenNone, 0},
+    {kOmenNoQuestsMagic, 0},
+    {kOmenNoTradeMagic, 0},
+    {kOmenNoWarMagic, kVarLostRitesArea7},
+    {kOmenNone, 0},
+    {kOmenNone, 0},
+};
 
 }  // namespace
 
@@ -30,7 +42,7 @@ int16_t CClan::MagicAreaPoints(int area) {
     }
     auto w = [this](int d) { return RingHasWorshipper(DeityBit(d), false) ? 1 : 0; };
     const int years = YearsAsClanType();
-    const int base = clanType == 2 && years > 0 ? 2 : clanType == 0 ? 0 : 1;
+    const int base = clanType == kClanPeace && years > 0 ? 2 : clanType == kClanWar ? 0 : 1;
     const bool inTribe = tribe > 0;
     int p = 0;
     switch (area) {
@@ -40,20 +52,20 @@ int16_t CClan::MagicAreaPoints(int area) {
     case 4: p = 1 + w(4); break;
     case 5:
         p = base + w(17);
-        if (p == 0) p = ScriptVars[257].IsTrue() && ScriptGameDate / 11 == 1329 ? 1 : 0;
+        if (p == 0) p = ScriptVars[kVarTutorial].IsTrue() && ScriptGameDate / 11 == 1329 ? 1 : 0;
         break;
     case 6: p = 1 + w(14); break;
-    case 7: p = 1 + w(11) + (clanType == 2 && years > 0 ? 1 : clanType == 0 ? -1 : 0); break;
+    case 7: p = 1 + w(11) + (clanType == kClanPeace && years > 0 ? 1 : clanType == kClanWar ? -1 : 0); break;
     case 8: p = 1 + w(7) + (inTribe ? 1 : 0); break;
     case 9: p = 1 + w(9); break;
     case 10: {
-        const int b = clanType == 2 ? 0 : clanType == 1 ? 1 : years > 0 ? 2 : 1;
+        const int b = clanType == kClanPeace ? 0 : clanType == kClanBalanced ? 1 : years > 0 ? 2 : 1;
         p = b + (w(8) || w(5) || w(18) || w(19) ? 1 : 0);
         break;
     }
     case 11:
         if (!inTribe) return 0;
-        p = (holdsKingship ? 2 : 1) - (KingIsDead() ? 1 : 0) + (ScriptVars[717].IsTrue() ? 1 : 0);
+        p = (holdsKingship ? 2 : 1) - (KingIsDead() ? 1 : 0) + (ScriptVars[kVarChiefProtected].IsTrue() ? 1 : 0);
         break;
     case 12: p = !inTribe ? 0 : greatTempleMask != 0 ? 2 : 1; break;
     }

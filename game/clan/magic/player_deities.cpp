@@ -90,7 +90,7 @@ int16_t CPlayerClan::GrantDeityKnowledge(int deityMask, int count) {
 std::vector<int16_t> CPlayerClan::DeityListIds() const {
     std::vector<int16_t> ids;
     for (int16_t d = 1; d <= kDeities; ++d)
-        if ((deityList & DeityBit(d)) && !(d == 12 && hideDeity12)) ids.push_back(d);
+        if ((deityList & DeityBit(d)) && !(d == kDeityChaos && hideDeity12)) ids.push_back(d);
     return ids;
 }
 
@@ -137,7 +137,7 @@ void CPlayerClan::ReportHolyPlaceProgress() {
     int n = 0, h = 0;
     for (int d = 1; d <= kDeities; ++d) {
         const uint32_t bit = DeityBit(d);
-        if (!(deityList & bit) || d == 2 || d == 7 || d == 12) continue;
+        if (!(deityList & bit) || d == 2 || d == kDeityTrickster || d == kDeityChaos) continue;
         ++n;
         h += ((shrineMask | templeMask | otherHolyPlaceMask) & bit) != 0;
     }

@@ -189,7 +189,7 @@ const char* CPlayerClan::HarvestForecastText() {
                                           : "Our god-talkers say that the omens indicate a typical harvest.";
     bool ringGap = false;
     for (int16_t id : ring) ringGap = ringGap || Person(id) == nullptr;
-    if (YearOmen < 0 || YearOmen >= kOmenCodes) YearOmen = 68;
+    if (YearOmen < 0 || YearOmen >= kOmenCodes) YearOmen = kOmenNoOmenReceived;
     const int year = GameYear();
     if (lastReportYear < year) {
         const std::string sentence = OmenSagaSentence(YearOmen);
@@ -202,11 +202,13 @@ const char* CPlayerClan::HarvestForecastText() {
         b.Append("\n\n");
         b.Append(OmenText());
     });
+    // Omens shown once, which then count as the one they repeat; the Parts give these codes no
+    // meaning of their own.
     switch (YearOmen) {
-    case 35: YearOmen = 5; break;
-    case 36: YearOmen = 6; break;
+    case 35: YearOmen = kOmenGoodTrading; break;
+    case 36: YearOmen = kOmenBadTrading; break;
     case 41:
-    case 42: YearOmen = 16; break;
+    case 42: YearOmen = kOmenOmensOfBattle; break;
     default: break;
     }
     return text;
@@ -281,9 +283,9 @@ const char* CPlayerClan::SacredTimeReport() {
         AppendCount(b, goodsTradedThisYear, "cow", "cows");
         b.Append(" worth of goods.");
         b.Append("\n\nMaintaining our shrines and temples took ");
-        AppendCount(b, ScriptVarGetInt(369), "cow", "cows");
+        AppendCount(b, ScriptVarGetInt(kVarHolyPlaceCowsCost), "cow", "cows");
         b.Append(" and goods worth ");
-        AppendNumber(b, ScriptVarGetInt(370));
+        AppendNumber(b, ScriptVarGetInt(kVarHolyPlaceGoodsCost));
         b.Append(" cows.");
         b.AppendChars(1, "");
     });
@@ -295,8 +297,8 @@ const char* CPlayerClan::StatusLine() const {
             const char* label;
             long value;
         } kFields[] = {{"farmerMorale: ", farmersMood},      {", warriorMorale: ", weaponthanesMood},
-                       {", thrallMorale: ", ScriptVarGetInt(245)}, {", mood: ", mood},
-                       {"\rvictory: ", ScriptVarGetInt(110)}, {", kingship: ", standing}};
+                       {", thrallMorale: ", ScriptVarGetInt(kVarThrallMorale)}, {", mood: ", mood},
+                       {"\rvictory: ", ScriptVarGetInt(kVarVictories)}, {", kingship: ", standing}};
         for (const auto& f : kFields) {
             b.Append(f.label);
             AppendNumber(b, f.value);

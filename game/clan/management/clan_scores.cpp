@@ -26,13 +26,13 @@ int CPlayerClan::ProsperityScore() {
     n += weaponthanes.healthy > 20;
     n += (goods > 100) + (goods > 200) + (goods > 300);
     n += magic > 10;
-    n += ScriptVars[311].ClanIndex() != 0;
+    n += ScriptVars[kVarTributePayers].ClanIndex() != 0;
     return n;
 }
 
 int CPlayerClan::LandSize() const {
     const int claim = landClaim == 2 ? 4 : landClaim == 3 ? 8 : landClaim == 4 ? 16 : 0;
-    return 8 * zones.Size() + season::Var(92) + claim;
+    return 8 * zones.Size() + season::Var(kVarExtraLand) + claim;
 }
 
 }  // namespace wymr

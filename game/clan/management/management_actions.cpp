@@ -103,7 +103,7 @@ void CPlayerClan::FreeThralls(int16_t newTotal, int16_t choice) {
     } else if (choice == 1 || choice == 2) {
         join = choice == 1;
     } else {
-        join = Var(245) + farmersMood > 0;
+        join = Var(kVarThrallMorale) + farmersMood > 0;
         if (join) farmersMood = Add(farmersMood, n);
     }
     const int16_t joined = TakeHealthyThenSick(thralls, n);
@@ -151,7 +151,7 @@ void CPlayerClan::HoldFeast(int16_t size) {
 }
 
 void CPlayerClan::RecruitFarmers(int16_t sources) {
-    const int o = Var(130);
+    const int o = Var(kVarRecruitOffer);
     if (o == 2) farmersMood = Add(farmersMood, -5);
     if (o == 3) farmersMood = Add(farmersMood, -10);
     const int16_t heads = PeopleCount();
@@ -189,7 +189,7 @@ void CPlayerClan::RecruitFarmers(int16_t sources) {
         const int members = t ? static_cast<int>(t->members.size()) : 0;
         const int f = RollDice(o, members) + 2 * s;
         if (f > 0) recruits += f, tally += RollDie(6) + f + s;
-        ScriptVarSetInt(248, Var(248) - 5);
+        ScriptVarSetInt(kVarTribalMood, Var(kVarTribalMood) - 5);
     }
     if (sources & 16) {
         const int f = RollDice(o + 2, 6) + 2 * s;
@@ -202,8 +202,8 @@ void CPlayerClan::RecruitFarmers(int16_t sources) {
         QueueScene(51, 1);
         return;
     }
-    ScriptVarSetInt(359, recruits);
-    ScriptVarSetInt(360, std::max(tally, 0));
+    ScriptVarSetInt(kVarFarmersRecruited, recruits);
+    ScriptVarSetInt(kVarRecruitingTally, std::max(tally, 0));
     QueueScene(50, 1);
 }
 
@@ -215,7 +215,7 @@ void CPlayerClan::SacrificeThralls(int16_t n) {
         r.attitude = Add(r.attitude, -13);
         r.resentment = Add(r.resentment, 1);
     }
-    ScriptVarSetInt(245, Var(245) - RollDice(n, 8));
+    ScriptVarSetInt(kVarThrallMorale, Var(kVarThrallMorale) - RollDice(n, 8));
     int left = n;
     for (int16_t* count : {&thralls.sick, &thralls.wounded, &thralls.healthy}) {
         const int taken = std::clamp<int>(*count, 0, left);
@@ -235,7 +235,7 @@ void CPlayerClan::SetClanType(int16_t t) {
         SagaLog().CloseEntry();
         SagaLog().Append(b.Text(), ScriptGameDate / 11);
     }
-    if (YearOmen == 43) {
+    if (YearOmen == kOmenUndeadRaid) {
         DropPendingScene(388);
         QueueScene(388, -100);
         ClearYearOmen();
@@ -281,7 +281,7 @@ void CPlayerClan::SetRing(const int16_t (&seats)[kRingSeats]) {
         ring[s] = seats[s];
         if (CPerson* p = seats[s] != -1 ? Person(seats[s]) : nullptr) p->SetRingSeat(static_cast<int16_t>(s + 1));
     }
-    if (ring[0] != chief) ScriptVarSetInt(626, 0);
+    if (ring[0] != chief) ScriptVarSetInt(kVarRingSeat1Changed, 0);
 }
 
 }  // namespace wymr

@@ -53,16 +53,16 @@ void CClan::TradeResults(CPendingScene& entry) {
     CPerson* leader = Person(info.leader);
     CClan* target = info.target >= 1 && info.target <= ClanCount() ? ClanByIndex(info.target) : nullptr;
     if (!leader || !target) {
-        becomes(209, -2);
+        becomes(209, kSceneKindNews);
         return;
     }
-    ScriptVarSetInt(156, 0);
-    becomes(136, -2);
-    ScriptVarSetInt(411, info.caravanType);
-    ScriptVarSetInt(184, info.purpose);
+    ScriptVarSetInt(kVarCaravanResultText, 0);
+    becomes(136, kSceneKindNews);
+    ScriptVarSetInt(kVarReturningCaravanSize, info.caravanType);
+    ScriptVarSetInt(kVarCaravanTradeFlags, info.purpose);
 
     if (info.footmen + info.weaponthanes - mission::PassageDanger(info) < RollDie(10)) {
-        const bool shielded = treasures.TreasureOwned(78) && ScriptVarGetInt(413) == 0 &&
+        const bool shielded = treasures.TreasureOwned(78) && ScriptVarGetInt(kVarRoadDanger) == 0 &&
                               (RollDie(3) == 1 || season::NeverPlayed(138));
         if (shielded) {
             if (season::NeverPlayed(138)) QueueScene(138, 0);
@@ -77,10 +77,10 @@ void CClan::TradeResults(CPendingScene& entry) {
                 }
                 mission::SetWaylayerVariable(robber);
                 info.treasure = 0;  // the robbers keep it
-                becomes(144, -12);
+                becomes(144, kSceneKindNewsNoClose);
             } else {
                 mission::SetWaylayerVariable(0);
-                becomes(139, -12);
+                becomes(139, kSceneKindNewsNoClose);
             }
             MissionWaylaid(kMissionCaravan, info);
             return;
@@ -89,31 +89,36 @@ void CClan::TradeResults(CPendingScene& entry) {
     mission::MarkRouteTo(*this, *target);
 
     if (info.purpose & kGiftExchange) {
-        mission::SetTreasureVariable(159, info.treasure);
+        mission::SetTreasureVariable(kVarWaylaidTreasure, info.treasure);
         if (info.treasure) GainTreasure(info.treasure);
-        if (IsHerdlessFactionIndex(info.target)) becomes(98, -2);
-        else becomes(97, 1);
-        static constexpr int16_t kTreasureVars[4][3] = {{34, 963, 3}, {38, 964, 4}, {112, 961, 1}, {125, 962, 2}};
-        for (const auto& t : kTreasureVars)
-            if (ScriptClanIndex(ScriptVars[t[1]]) == info.target) {
-                ScriptVarSetInt(965, t[2]);
-                becomes(961, -2);
+        if (IsHerdlessFactionIndex(info.target)) becomes(98, kSceneKindNews);
+        else becomes(97, kSceneKindOrdinary);
+        // The special gifts, by the clan each treasure is meant for, and the number of the one delivered.
+        static constexpr struct {
+            ScriptVarId clan;
+            int16_t delivered;
+        } kSpecialGifts[] = {{kVarGiftClanTreasure34, 3}, {kVarGiftClanTreasure38, 4}, {kVarGiftClanTreasure112, 1},
+                             {kVarGiftClanTreasure125, 2}};
+        for (const auto& g : kSpecialGifts)
+            if (ScriptClanIndex(ScriptVars[g.clan]) == info.target) {
+                ScriptVarSetInt(kVarSpecialGiftDelivered, g.delivered);
+                becomes(961, kSceneKindNews);
             }
         return;
     }
 
     double foodRate = 0.5;
-    if (info.target == 16 && ScriptVarGetInt(780) >= 1) foodRate = ScriptVarGetInt(780) / 20.0 * 0.5;
+    if (info.target == 16 && ScriptVarGetInt(kVarClan16FoodRate) >= 1) foodRate = ScriptVarGetInt(kVarClan16FoodRate) / 20.0 * 0.5;
     int value = static_cast<int>(info.food * foodRate + info.cows + info.goods + 4 * info.tradeHorses);
-    if (const int32_t v = ScriptVarGetInt(155)) value += v * info.cows / 100;
+    if (const int32_t v = ScriptVarGetInt(kVarCaravanCowsBonus)) value += v * info.cows / 100;
     // Variables 171 and 890 name a clan, by number or by reference.
-    if (ScriptClanIndex(ScriptVars[171]) == info.target) value += 4 * info.tradeHorses;
-    if (ScriptClanIndex(ScriptVars[890]) == info.target) value = static_cast<int>(info.food * foodRate * 0.5 + value);
-    if (const int32_t v = ScriptVarGetInt(385)) value += v * value / 100;
+    if (ScriptClanIndex(ScriptVars[kVarHorseTradeClan]) == info.target) value += 4 * info.tradeHorses;
+    if (ScriptClanIndex(ScriptVars[kVarFoodValuingClan]) == info.target) value = static_cast<int>(info.food * foodRate * 0.5 + value);
+    if (const int32_t v = ScriptVarGetInt(kVarCaravanTradePercent)) value += v * value / 100;
     const int base = value;
     const int ours = (leader->yearsOnRing >= 1 ? 1 : 0) + static_cast<int>(leader->SkillRating(kBargaining)) +
-                     (HasBlessing(9, 4, 3) ? 1 : 0);
-    const int theirs = (target->HasBlessing(9, 4, 3) ? 5 : 4) + (info.target == 23 ? 1 : 0);
+                     (HasBlessing(kDeityTrade, 4, 3) ? 1 : 0);
+    const int theirs = (target->HasBlessing(kDeityTrade, 4, 3) ? 5 : 4) + (info.target == 23 ? 1 : 0);
     int margin = 0;
     const bool won = OpposedRoll(ours, theirs, margin);
     value = std::max(1, static_cast<int>(won ? value + value * 0.075 * margin : value - value * 0.075 * margin));
@@ -121,7 +126,7 @@ void CClan::TradeResults(CPendingScene& entry) {
 
     Lot spare{target->SpareCows(), target->SpareFood(), target->SpareGoods(), target->SpareHorses()};
     // An empty market is restocked for later visits, not this one.
-    const int restock = ScriptVarGetInt(305);
+    const int restock = ScriptVarGetInt(kVarDifficultyBonus);
     if (spare.cows == 0 && !IsHerdlessFactionIndex(info.target)) AddGuarded(target->cows, restock * 5 + 10);
     if (spare.food == 0) AddGuarded(target->food, restock * 10 + 20);
     if (spare.goods == 0) target->SetGoods(target->goods + restock * 5 + 10);
@@ -169,7 +174,7 @@ void CClan::TradeResults(CPendingScene& entry) {
 
         AddGuarded(cows, bought.cows);
         AddGuarded(target->cows, -bought.cows);
-        if (ScriptVarGetInt(699) != 0) farmersMood = static_cast<int16_t>(farmersMood + bought.cows);
+        if (ScriptVarGetInt(kVarBoughtCowsRaiseMorale) != 0) farmersMood = static_cast<int16_t>(farmersMood + bought.cows);
         AddGuarded(food, bought.food);
         AddGuarded(target->food, -bought.food);
         SetGoods(goods + bought.goods);
@@ -201,7 +206,7 @@ void CClan::TradeResults(CPendingScene& entry) {
         if ((wants & kWantsFood) && spare.food == 0) text += " They couldn't spare any food.";
         if ((wants & kWantsGoods) && spare.goods == 0) text += " They had no surplus trade goods.";
     }
-    ScriptVarSetText(156, text);
+    ScriptVarSetText(kVarCaravanResultText, text);
 }
 
 }  // namespace wymr

@@ -29,10 +29,10 @@ using mission::kGiftExchange;
 
 // The cargo as the scenes read it.
 void SetCargoVariables(int cows, int food, int goods, int horses) {
-    ScriptVarSetInt(85, cows);
-    ScriptVarSetInt(127, food);
-    ScriptVarSetInt(88, goods);
-    ScriptVarSetInt(128, horses);
+    ScriptVarSetInt(kVarOfferedCows, cows);
+    ScriptVarSetInt(kVarOfferedFood, food);
+    ScriptVarSetInt(kVarOfferedGoods, goods);
+    ScriptVarSetInt(kVarOfferedHorses, horses);
 }
 
 void Queue(int32_t kind, const CMissionInfo& info) { QueueMissionEntry(kind, info); }
@@ -67,14 +67,14 @@ int16_t NthOwnedTreasure(const CClan& c, int n) {
 namespace mission {
 
 int PassageDanger(const CMissionInfo& info) {
-    return ScriptVarGetInt(80) + (ScriptVarGetInt(413) != 0 ? 100 : 0) - (info.travelTime == -50 ? 1000 : 0);
+    return ScriptVarGetInt(kVarThreatRoads) + (ScriptVarGetInt(kVarRoadDanger) != 0 ? 100 : 0) - (info.travelTime == -50 ? 1000 : 0);
 }
 
 int16_t Waylayer(CClan& player, CClan& target) { return WaylayerAmong(player, KnownClansBetween(player, target), 0); }
 
 int16_t WaylayerAmong(CClan& player, const CShortList& between, int feudOffset) {
     const int f = player.FeudCount() + feudOffset;
-    const int32_t v413 = ScriptVarGetInt(413);
+    const int32_t v413 = ScriptVarGetInt(kVarRoadDanger);
     const int w = between.Size() == 0 || v413 == 66 ? f - 100 : v413 == 67 ? f + 100 : f;
     return RollDie(9) < w ? player.LeastLiked(between) : 0;
 }
@@ -100,9 +100,9 @@ void MarkRouteTo(const CClan& from, const CClan& target) {
 void SetWaylayerVariable(int16_t clan) {
     if (clan) {
         ScriptLoadClan(clan);
-        ScriptVars[97] = ScriptAccumulator;
+        ScriptVars[kVarWaylayingClan] = ScriptAccumulator;
     } else {
-        ScriptVarSetInt(97, 0);
+        ScriptVarSetInt(kVarWaylayingClan, 0);
     }
 }
 
@@ -122,8 +122,8 @@ void CClan::MissionWaylaid(int32_t kind, const CMissionInfo& info) {
     CInterruptedMission& r = InterruptedMission();
     r.kind = kind;
     r.info = info;
-    ScriptVarSetInt(87, info.footmen);
-    ScriptVarSetInt(89, info.weaponthanes);
+    ScriptVarSetInt(kVarFootmen, info.footmen);
+    ScriptVarSetInt(kVarWeaponthanes, info.weaponthanes);
     SetCargoVariables(info.cows, info.food, info.goods, info.tradeHorses);
     mission::SetTreasureVariable(159, info.treasure);
     if (info.treasure) GainTreasure(info.treasure);
@@ -153,11 +153,11 @@ int16_t CClan::SuggestedFootmen(int kind) {
     const int farmersHalf = farmers.healthy / 2;
     switch (kind) {
         case kMissionCattleRaid:
-            return static_cast<int16_t>(std::min(AvailableFootmen(5) / 2, 15 - SuggestedWeaponthanes(kind)));
+            return static_cast<int16_t>(std::min(AvailableFootmen(kBattleRaid) / 2, 15 - SuggestedWeaponthanes(kind)));
         case kMissionExploration: return static_cast<int16_t>(std::min(farmersHalf, 10));
         case kMissionCaravan: return static_cast<int16_t>(std::min(farmersHalf, 9));
         case kMissionEmissary: return static_cast<int16_t>(std::min(farmersHalf, 5));
-        case kMissionRaid: return static_cast<int16_t>(AvailableFootmen(5) / 2);
+        case kMissionRaid: return static_cast<int16_t>(AvailableFootmen(kBattleRaid) / 2);
         default: return 0;
     }
 }
@@ -208,7 +208,7 @@ bool CClan::DispatchMission(int32_t kind, CMissionInfo& info) {
                                                      : kStatusOtherMission;
     if (leader && treasures.TreasureOwned(26) && treasures.Bearer(26) == info.leader) {
         treasures.bearer[26 - 1] = -1;
-        ScriptVarSetInt(912, -1368);
+        ScriptVarSetInt(kVarTreasure26BearerMark, -1368);
     }
 
     SetWeaponthanes(static_cast<int16_t>(weaponthanes.healthy - info.weaponthanes));
@@ -227,8 +227,8 @@ bool CClan::DispatchMission(int32_t kind, CMissionInfo& info) {
         }
         int g = 7 + static_cast<int>(leader ? leader->Rating(13) : 0);
         if (leader) {
-            if (leader->Worships(9)) g += 2;
-            if (leader->Worships(14)) g += 1;
+            if (leader->Worships(kDeityTrade)) g += 2;
+            if (leader->Worships(kDeityHunting)) g += 1;
             if (leader->Worships(19)) g += 2;
         }
         if (treasures.TreasureOwned(42)) ++g;
@@ -238,19 +238,19 @@ bool CClan::DispatchMission(int32_t kind, CMissionInfo& info) {
             --info.travelTime;
             g += 100;
         } else {
-            if (YearOmen == 51) RemovePendingScene(405);
+            if (YearOmen == kOmenExploringUrged) RemovePendingScene(405);
             if (Flag(386)) g -= 10;
-            if (YearOmen == 60) g -= 100;
+            if (YearOmen == kOmenDeity19Exploring) g -= 100;
             if (info.treasure == 38) SetMagic(static_cast<int16_t>(magic + 1));
         }
         if (HasBlessing(19, 2, 1)) g += 7;
-        if (const int32_t bonus = ScriptVarGetInt(179)) {
+        if (const int32_t bonus = ScriptVarGetInt(kVarExplorationDangerOnce)) {
             g += bonus;
-            ScriptVarSetInt(179, 0);
+            ScriptVarSetInt(kVarExplorationDangerOnce, 0);
         }
-        if (YearOmen == 11) g += 2;
-        if (YearOmen == 12) g -= 2;
-        const int32_t risk = ScriptVarGetInt(1341);
+        if (YearOmen == kOmenGoodForExploring) g += 2;
+        if (YearOmen == kOmenBadForExploring) g -= 2;
+        const int32_t risk = ScriptVarGetInt(kVarExplorationLossModifier);
         const int m = RollDie(g + risk);
         if (m <= 1 && !Flag(257)) {
             if (risk < 0) {
@@ -263,7 +263,7 @@ bool CClan::DispatchMission(int32_t kind, CMissionInfo& info) {
             return false;
         }
         if (risk > 0 && m <= risk + 1) info.purpose = 4;
-    } else if (const int32_t n = ScriptVarGetInt(20); n > 0) {
+    } else if (const int32_t n = ScriptVarGetInt(kVarMissionPlaceOrTreasure); n > 0) {
         const int16_t t = NthOwnedTreasure(*this, n);
         if (t != 0 && (t != 16 || kind == kMissionCaravan)) {
             info.treasure = t;
@@ -272,9 +272,9 @@ bool CClan::DispatchMission(int32_t kind, CMissionInfo& info) {
     }
 
     if ((kind == kMissionEmissary || kind == kMissionCaravan) && season::SeasonOfDate(ScriptGameDate) == 4) {
-        int limit = ScriptVarGetInt(131) == 5 ? 1 : 2;
-        if (YearOmen == 10) --limit;
-        if (YearOmen == 9) ++limit;
+        int limit = ScriptVarGetInt(kVarWorstEnemiesAnswer) == 5 ? 1 : 2;
+        if (YearOmen == kOmenMildWeather) --limit;
+        if (YearOmen == kOmenSevereWinter) ++limit;
         if (RollDie(3) <= limit) {
             info.purpose = -1;
             info.travelTime = 0;
@@ -294,30 +294,30 @@ void CClan::MissionReturns(CPendingScene& entry) {
     if (leader) {
         leader->status = kPersonHome;
         ScriptLoadPerson(index, info.leader);
-        ScriptVars[73] = ScriptAccumulator;
+        ScriptVars[kVarReturningLeader] = ScriptAccumulator;
         if (treasures.TreasureOwned(26) && treasures.Bearer(26) == info.leader &&
             (kind != kMissionExploration || info.purpose != 2)) {
             LoseTreasure(26);
-            ScriptVarSetInt(912, -1366);
+            ScriptVarSetInt(kVarTreasure26BearerMark, -1366);
         }
         onRing = leader->yearsOnRing > 0;
-        if (leader->Worships(7) && YearOmen != 25) unreliable = RollDie(3) == 1;
+        if (leader->Worships(kDeityTrickster) && YearOmen != kOmenTricksterReliable) unreliable = RollDie(3) == 1;
     }
     SetWeaponthanes(static_cast<int16_t>(weaponthanes.healthy + info.weaponthanes));
     SetHorses(static_cast<int16_t>(horses + info.horses));
     farmers.healthy = static_cast<int16_t>(farmers.healthy + info.footmen);
-    ScriptVarSetInt(87, info.footmen);
-    ScriptVarSetInt(89, info.weaponthanes);
+    ScriptVarSetInt(kVarFootmen, info.footmen);
+    ScriptVarSetInt(kVarWeaponthanes, info.weaponthanes);
     ScriptLoadClan(info.target);
-    ScriptVars[33] = ScriptAccumulator;
+    ScriptVars[kVarOpponent] = ScriptAccumulator;
 
     const auto becomes = [&entry](int32_t scene, int32_t sceneKind) { mission::Becomes(entry, scene, sceneKind); };
     if (kind == kMissionCaravan) {
         if (info.purpose == -1) {
             AddGuarded(cows, info.cows);
-            becomes(141, -2);
+            becomes(141, kSceneKindNews);
         } else if (unreliable) {
-            becomes(135, -2);
+            becomes(135, kSceneKindNews);
         } else {
             TradeResults(entry);
         }
@@ -330,20 +330,20 @@ void CClan::MissionReturns(CPendingScene& entry) {
     if (kind != kMissionEmissary) return;
     if (info.purpose == -1) {
         AddGuarded(cows, info.cows);
-        becomes(142, -2);
+        becomes(142, kSceneKindNews);
         return;
     }
     const int gift = info.food / 2 + info.cows + info.goods + 4 * info.tradeHorses + (info.treasure ? 50 : 0);
-    ScriptVarSetInt(183, gift);
+    ScriptVarSetInt(kVarEmissaryGiftValue, gift);
     if (unreliable) {
-        becomes(101, -2);
+        becomes(101, kSceneKindNews);
         return;
     }
     CClan* target = info.target >= 1 && info.target <= ClanCount() ? ClanByIndex(info.target) : nullptr;
     if (!target || (info.footmen + info.weaponthanes - mission::PassageDanger(info) < RollDie(10) && !Flag(257))) {
         const int16_t waylayer = target ? mission::Waylayer(*this, *target) : 0;
         mission::SetWaylayerVariable(waylayer);
-        becomes(waylayer ? 145 : 140, -2);
+        becomes(waylayer ? 145 : 140, kSceneKindNews);
         MissionWaylaid(kMissionEmissary, info);
         return;
     }
@@ -366,23 +366,23 @@ void CClan::MissionReturns(CPendingScene& entry) {
     }
     relation.contact = std::max<int32_t>(relation.contact, 3);
     mission::MarkRouteTo(*this, *target);
-    if (onRing) ScriptVarSetInt(206, 1);
+    if (onRing) ScriptVarSetInt(kVarReturnRollBonus, 1);
 
     const bool feud = relation.feud > 0, favored = FavorsOf(info.target) > 0, herdless = IsHerdlessFactionIndex(info.target);
     switch (info.purpose) {
-        case 1: feud ? becomes(74, -2) : herdless ? becomes(75, -2) : becomes(favored ? 76 : 77, 1); break;
-        case 2: feud ? becomes(80, -2) : becomes(favored ? 78 : 79, 1); break;
-        case 3: feud ? becomes(82, -2) : becomes(81, 1); break;
-        case 4: feud ? becomes(85, -2) : becomes(favored ? 83 : 84, 1); break;
-        case 5: becomes(86, 0); break;
+        case 1: feud ? becomes(74, kSceneKindNews) : herdless ? becomes(75, kSceneKindNews) : becomes(favored ? 76 : 77, kSceneKindOrdinary); break;
+        case 2: feud ? becomes(80, kSceneKindNews) : becomes(favored ? 78 : 79, kSceneKindOrdinary); break;
+        case 3: feud ? becomes(82, kSceneKindNews) : becomes(81, kSceneKindOrdinary); break;
+        case 4: feud ? becomes(85, kSceneKindNews) : becomes(favored ? 83 : 84, kSceneKindOrdinary); break;
+        case 5: becomes(86, kSceneKindAtOnce); break;
         case 6:
             if (feud) SetCargoVariables(info.cows, info.food, info.goods, info.tradeHorses);
-            becomes(feud ? 92 : 91, -2);
-            ScriptVarSetInt(349, gain);
+            becomes(feud ? 92 : 91, kSceneKindNews);
+            ScriptVarSetInt(kVarEmissaryAttitudeGain, gain);
             break;
-        case 7: feud ? becomes(95, -2) : herdless ? becomes(94, -2) : becomes(93, 1); break;
-        case 8: becomes(96, 1); break;
-        default: becomes(entry.id, -2); break;
+        case 7: feud ? becomes(95, kSceneKindNews) : herdless ? becomes(94, kSceneKindNews) : becomes(93, kSceneKindOrdinary); break;
+        case 8: becomes(96, kSceneKindOrdinary); break;
+        default: becomes(entry.id, kSceneKindNews); break;
     }
 }
 

@@ -25,7 +25,8 @@ constexpr StartingWealth kWealth[3] = {
     {525, 1, 760, 120, {3, 2, 2, 2}},
     {500, 0, 720, 100, {3, 3, 3, 3}},
 };
-constexpr int16_t kWealthVars[4] = {80, 83, 107, 109};
+// The four threat counters that the clan's start sets.
+constexpr ScriptVarId kWealthVars[4] = {kVarThreatRoads, kVarThreatChaos, kVarThreatThird, kVarThreatUndead};
 
 // A lore paragraph starts after a blank line; a sentence joins the open paragraph.
 void LoreParagraph(const std::string& key) {
@@ -89,11 +90,11 @@ void SeatRandomRing(CClan& c) {
     };
     auto free = [&c](int id) { return c.Person(id)->IsLiving() && c.Person(id)->ringSeat == -1; };
     auto acceptable = [&c](const CPerson& p) {
-        return !(c.clanType == 0 && p.Worships(4)) && !(c.clanType == 2 && (p.Worships(8) || p.Worships(18)));
+        return !(c.clanType == kClanWar && p.Worships(kDeityHealing)) && !(c.clanType == kClanPeace && (p.Worships(8) || p.Worships(18)));
     };
     for (int id = 1; id <= c.PersonCount(); ++id) {
         const CPerson& p = *c.Person(id);
-        if (free(id) && p.BestSkillIndex() == kLeadership && p.BestSkill() >= 3 && !p.Worships(7) && acceptable(p)) {
+        if (free(id) && p.BestSkillIndex() == kLeadership && p.BestSkill() >= 3 && !p.Worships(kDeityTrickster) && acceptable(p)) {
             seat(1, id);
             break;
         }
@@ -126,8 +127,8 @@ void CPlayerClan::SetStartingWealth(int16_t choice) {
         goods = w.goods;
         for (int i = 0; i < 4; ++i) ScriptVarSetInt(kWealthVars[i], w.vars[i]);
     }
-    ScriptVarSetInt(168, choice);
-    ScriptVarSetInt(305, 3 - choice);
+    ScriptVarSetInt(kVarDifficulty, choice);
+    ScriptVarSetInt(kVarDifficultyBonus, 3 - choice);
 }
 
 void CPlayerClan::SetNamesFromTable() {
@@ -140,17 +141,17 @@ void CPlayerClan::SetNamesFromTable() {
 }
 
 void CPlayerClan::ApplyClanHistory(int16_t b) {
-    const auto difficulty = [] { return ScriptVarGetInt(168); };
+    const auto difficulty = [] { return ScriptVarGetInt(kVarDifficulty); };
     if (b == 4) {
-        ScriptVarSetInt(168, 1);
+        ScriptVarSetInt(kVarDifficulty, 1);
         tutorialStart = 1;
     }
 
     swordTradition = 1;
     if (mainDeity == 5) swordTradition = 0, mysteryLevel[13] = 2;
     if (mainDeity == 6) mysteryLevel[15] = 2;
-    if (mainDeity == 15) mysteryLevel[9] = 2;
-    LoreParagraph(mainDeity == 5 || mainDeity == 6 || mainDeity == 15 ? "deity" + std::to_string(mainDeity)
+    if (mainDeity == kDeityKingGod) mysteryLevel[9] = 2;
+    LoreParagraph(mainDeity == 5 || mainDeity == 6 || mainDeity == kDeityKingGod ? "deity" + std::to_string(mainDeity)
                                                                         : "deity_other");
 
     switch (earliestEvent) {
@@ -173,11 +174,11 @@ void CPlayerClan::ApplyClanHistory(int16_t b) {
     if (keepsThralls) {
         thralls.healthy = Sat16(thralls.healthy + 10);
         farmers.healthy = Sat16(farmers.healthy - 8);
-        LoreParagraph(clanType == 0 ? "thralls2" : "thralls1");
+        LoreParagraph(clanType == kClanWar ? "thralls2" : "thralls1");
     }
 
     const int16_t e = difficulty() == 2 ? -7 : difficulty() == 3 ? -12 : -4;
-    const int enemies = ScriptVarGetInt(131);
+    const int enemies = ScriptVarGetInt(kVarWorstEnemiesAnswer);
     switch (enemies) {
     case 1: SetAttitude(41, e); break;
     case 2:
@@ -189,10 +190,10 @@ void CPlayerClan::ApplyClanHistory(int16_t b) {
     }
     if (enemies >= 1 && enemies <= 5) LoreParagraph("enemies" + std::to_string(enemies));
 
-    if (clanType == 2) {
+    if (clanType == kClanPeace) {
         weaponthanes.healthy = Sat16(weaponthanes.healthy - 2);
         farmers.healthy = Sat16(farmers.healthy + 2);
-    } else if (clanType == 0) {
+    } else if (clanType == kClanWar) {
         weaponthanes.healthy = Sat16(weaponthanes.healthy + 2);
         farmers.healthy = Sat16(farmers.healthy - 2);
     }
@@ -207,30 +208,30 @@ void CPlayerClan::ApplyClanHistory(int16_t b) {
         else BuildShrine(DeityBit(5));
         break;
     case 3: BuildShrine(DeityBit(18)); break;
-    case 4: BuildShrine(DeityBit(14)); break;
+    case 4: BuildShrine(DeityBit(kDeityHunting)); break;
     case 5:
         if (mainDeity == 6) BuildTemple(*this, 6, {1, 3}, {2, 3});
         else BuildShrine(DeityBit(6));
         break;
     case 6:
-        if (mainDeity == 15) BuildTemple(*this, 15, {0, 1}, {1, 2});
-        else BuildShrine(DeityBit(15));
+        if (mainDeity == kDeityKingGod) BuildTemple(*this, 15, {0, 1}, {1, 2});
+        else BuildShrine(DeityBit(kDeityKingGod));
         break;
-    case 7: BuildShrine(DeityBit(9)); break;
+    case 7: BuildShrine(DeityBit(kDeityTrade)); break;
     case 8: BuildShrine(DeityBit(11)); break;
-    case 9: BuildShrine(DeityBit(4)); break;
-    case 10: BuildShrine(DeityBit(17)); break;
+    case 9: BuildShrine(DeityBit(kDeityHealing)); break;
+    case 10: BuildShrine(DeityBit(kDeityCows)); break;
     default: break;
     }
     if (dawnAnswer == 1) LoreParagraph("dawn1");
     else if (dawnAnswer >= 2 && dawnAnswer <= 10) LoreSentence("dawn" + std::to_string(dawnAnswer));
 
-    const int strangers = ScriptVarGetInt(172);
+    const int strangers = ScriptVarGetInt(kVarStrangersAnswer);
     if (strangers >= 1 && strangers <= 3) LoreParagraph("strangers" + std::to_string(strangers));
 
     if (mainDeity == 5 && dawnAnswer != 2) BuildShrine(DeityBit(5));
     if (mainDeity == 6 && dawnAnswer != 5) BuildShrine(DeityBit(6));
-    if (mainDeity == 15 && dawnAnswer != 6) BuildShrine(DeityBit(15));
+    if (mainDeity == kDeityKingGod && dawnAnswer != 6) BuildShrine(DeityBit(kDeityKingGod));
     if (difficulty() == 1) blessingKnowledge[3][blessingKnowledge[3][1] == 1 ? 0 : 1] = 1;
     if (b != 0) BuildShrine(DeityBit(dawnAnswer == 5 || mainDeity == 6 ? 4 : 6));
     if (difficulty() == 1)
@@ -247,10 +248,10 @@ void CPlayerClan::ApplyClanHistory(int16_t b) {
     if (GameCalendar.gameLength == 2) QueueScene(602, static_cast<int16_t>(14862 - 11 * GameYear()));
     if (b == 4) {
         QueueScene(247, 12);
-        ScriptVarSetBool(257, true);
+        ScriptVarSetBool(kVarTutorial, true);
         QueueScene(487, 1);
         QueueScene(948, 2);
-        QueuePendingEvent(-4, 4, 34);
+        QueuePendingEvent(kMissionRaid, 4, 34);
         Relation(34).contact = 2;
         QueueScene(1162, 8);
         QueueScene(1131, 10);
@@ -268,7 +269,7 @@ void CPlayerClan::CreateStartingPersons(int mode) {
     const WorldContent& w = World();
     if (mode == 0) {
         for (int16_t& s : ring) s = -1;
-        const int difficulty = ScriptVarGetInt(168);
+        const int difficulty = ScriptVarGetInt(kVarDifficulty);
         for (int n = 24 - 2 * difficulty; n > 0; --n) {
             AddRandomPerson();
             CPerson& p = persons.back();
@@ -298,7 +299,7 @@ void CPlayerClan::CreateStartingPersons(int mode) {
             if (sits) p->SetRingSeat(static_cast<int16_t>(s));
         }
     }
-    const int8_t known = RingHasWorshipper(DeityBit(7), false) ? 1 : 0;
+    const int8_t known = RingHasWorshipper(DeityBit(kDeityTrickster), false) ? 1 : 0;
     blessingKnowledge[6][0] = blessingKnowledge[6][1] = known;
 }
 

@@ -74,7 +74,7 @@ void PlaceNeighbours(CPlayerClan& player, int16_t choice, int b) {
         --n;
         // One feud per placed clan: f counts the feuding neighbours, not draws for one clan.
         if (f > 0 && !(choice == 4 && (c == 18 || c == 23))) {
-            MakeEnemy(player.Relation(c), ScriptVarGetInt(293) - 1, 4);
+            MakeEnemy(player.Relation(c), ScriptVarGetInt(kVarNewEnemyResentment) - 1, 4);
             --f;
         }
         if (n == 0) break;
@@ -108,7 +108,7 @@ void PlaceRemainingClans() {
 void RollRelations(CPlayerClan& player, int16_t choice, int b) {
     auto rel = [&player](int c) -> CClanRelation& { return player.Relation(c); };
     if (int16_t c = RandomOuterClan(choice, [&](int k) { return rel(k).feud <= 0 && !rel(k).nearby; }))
-        MakeEnemy(rel(c), ScriptVarGetInt(293), 2);
+        MakeEnemy(rel(c), ScriptVarGetInt(kVarNewEnemyResentment), 2);
     for (int i = b == 1 ? 2 : 1; i > 0; --i)
         if (int16_t c = RandomOuterClan(choice, [&](int k) {
                 return !player.IsFeudingWith(static_cast<int16_t>(k)) && !player.IsAlliedWith(static_cast<int16_t>(k));
@@ -163,7 +163,7 @@ void ResetGameState() {
     NewGameState.developerSwitch = false;
     tutorialStart = 0;
     SaveFileBind(nullptr);
-    YearOmen = -1;
+    YearOmen = kOmenNone;
     GameCalendar.previousForecast = -1;
     GameCalendar.forecast = -1;
     ScriptGameDate = kNewGameDate;
@@ -198,7 +198,7 @@ void NewGame() {
 }
 
 void InitNewGameVariables() {
-    ScriptVarSetText(178, "\n");
+    ScriptVarSetText(kVarNewLine, "\n");
     static constexpr int16_t kValues[][2] = {
         {275, 5},  {281, 10}, {282, 10}, {284, 2},  {279, 15}, {280, 15}, {272, 20}, {273, 20},
         {274, 4},  {287, 30}, {286, 30}, {271, 40}, {270, 60}, {95, 1},   {294, 5},  {293, 3},
@@ -206,7 +206,7 @@ void InitNewGameVariables() {
         {292, 15}, {256, -1030},
     };
     for (const auto& [var, value] : kValues) ScriptVarSetInt(var, value);
-    ScriptVarSetDouble(296, 0.5);
+    ScriptVarSetDouble(kVarStartValue296, 0.5);
     std::copy(std::begin(CNewGameState::kDefaultAnswers), std::end(CNewGameState::kDefaultAnswers),
               NewGameState.setupAnswers);
 }
@@ -216,13 +216,19 @@ void CreateWorldClans(int16_t choice) {
     FillNamePool(choice != 4);
     for (int i = 2; i <= 44; ++i) new CClan(true);
 
-    static constexpr int16_t kClanVars[][2] = {
-        {133, 5},  {146, 7},  {28, 8},   {29, 9},   {30, 10},  {31, 11},  {32, 12},  {35, 13},
-        {36, 14},  {38, 15},  {37, 16},  {141, 28}, {50, 29},  {51, 30},  {77, 31},  {52, 32},
-        {53, 33},  {49, 27},  {54, 34},  {55, 35},  {56, 36},  {221, 37}, {57, 39},  {115, 40},
-        {58, 41},  {253, 42}, {254, 43}, {59, 44},
+    static constexpr struct {
+        ScriptVarId var;
+        int16_t clan;
+    } kClanVars[] = {
+        {kVarWorldClan133, 5}, {kVarWorldClan146, 7}, {kVarWorldClan28, 8}, {kVarWorldClan29, 9},
+        {kVarWorldClan30, 10}, {kVarWorldClan31, 11}, {kVarWorldClan32, 12}, {kVarWorldClan35, 13},
+        {kVarWorldClan36, 14}, {kVarWorldClan38, 15}, {kVarWorldClan37, 16}, {kVarWorldClan141, 28},
+        {kVarWorldClan50, 29}, {kVarWorldClan51, 30}, {kVarWorldClan77, 31}, {kVarWorldClan52, 32},
+        {kVarWorldClan53, 33}, {kVarWorldClan49, 27}, {kVarWorldClan54, 34}, {kVarWorldClan55, 35},
+        {kVarWorldClan56, 36}, {kVarWorldClan221, 37}, {kVarWorldClan57, 39}, {kVarWorldClan115, 40},
+        {kVarWorldClan58, 41}, {kVarWorldClan253, 42}, {kVarWorldClan254, 43}, {kVarWorldClan59, 44},
     };
-    for (int16_t v = 39; v <= 48; ++v) SetClanVar(v, v - 22);
+    for (int16_t v = kVarWorldClan39; v <= kVarWorldClan48; ++v) SetClanVar(v, v - 22);
     for (const auto& [var, clan] : kClanVars) SetClanVar(var, clan);
 
     CClan* player = PlayerClan();
@@ -231,7 +237,7 @@ void CreateWorldClans(int16_t choice) {
     for (int c : {27, 29, 35, 36, 41, 42, 44}) player->Relation(c).contact = 1;
 
     CTribe* first = new CTribe(kFirstTribeName);
-    ScriptVarSetValueWithText(62, kScriptTribeTag << 16 | first->id, kFirstTribeName);
+    ScriptVarSetValueWithText(kVarFirstTribe, kScriptTribeTag << 16 | first->id, kFirstTribeName);
     for (int c = 2; c <= 6; ++c) ClanByIndex(c)->JoinTribe(kTribeOne);
     player->kingFriction = 0;
 }
@@ -241,19 +247,19 @@ void SetupNewGameWorld(int16_t choice) {
     if (NewGameState.worldSetUp || !player) return;
     NewGameState.worldSetUp = true;
     CreateWorldClans(choice);
-    const int b = ScriptVarGetInt(168);
+    const int b = ScriptVarGetInt(kVarDifficulty);
     if (choice != 0 && choice != 4) {
         player->SetNamesFromTable();
         player->SetStartingWealth(2);
     }
-    ScriptVars[34] = ClanReference(player->index);
+    ScriptVars[kVarPlayerClan] = ClanReference(player->index);
     if (choice == 5) {
-        player->clanType = 0;
-        ScriptVarSetInt(256, 4);
+        player->clanType = kClanWar;
+        ScriptVarSetInt(kVarNewGameMark256, 4);
         player->keepsThralls = true;
         player->mainDeity = 5;
         player->dawnAnswer = 9;
-        ScriptVarSetInt(172, 1);
+        ScriptVarSetInt(kVarStrangersAnswer, 1);
     }
     player->ApplyClanHistory(choice);
     for (int c = 1; c <= 6; ++c) ClanByIndex(c)->HomeZone(-1, 3, false);
@@ -263,22 +269,22 @@ void SetupNewGameWorld(int16_t choice) {
     player->RecomputeNeighbours();
     const CShortList nextTo14 = ClanByIndex(14)->AdjacentClans();
     for (int16_t c : nextTo14.Items())
-        if (c != player->index) ScriptVars[779].AddClan(c);
+        if (c != player->index) ScriptVars[kVarClan14Neighbours].AddClan(c);
     RollRelations(*player, choice, b);
     ExploreStartingLand(*player);
 }
 
 void SetupTribesAtNewGame(int16_t choice) {
     for (int i = 0; i < 5; ++i) FormTribes();
-    ScriptVarSetInt(232, 4);
-    ScriptVarSetBool(831, true);
+    ScriptVarSetInt(kVarFirstTribesFormed, 4);
+    ScriptVarSetBool(kVarFirstTribesFlag, true);
     CTribe* tribe = PlayerTribe();
     CClan* player = PlayerClan();
     if (!tribe || !player) return;
     if (choice == 2) {
         tribe->ChooseKing(player->index);
         player->kingPerson = 1;
-        ScriptVarSetBool(233, true);
+        ScriptVarSetBool(kVarHoldsKingship, true);
     } else if (choice == 1) {
         // A tribe of the player's clan alone keeps it as king; any other member takes over.
         const bool others = std::any_of(tribe->members.begin(), tribe->members.end(),

@@ -26,16 +26,16 @@ CScriptValue PersonReference(const CPerson& p, int id) {
 }
 
 constexpr uint32_t kJobDeities[11] = {0,
-                                      DeityBit(4),
+                                      DeityBit(kDeityHealing),
                                       DeityBit(5),
                                       DeityBit(6),
                                       DeityBit(8),
-                                      DeityBit(9),
+                                      DeityBit(kDeityTrade),
                                       DeityBit(11),
-                                      DeityBit(15) | DeityBit(19),
-                                      DeityBit(15) | DeityBit(19),
-                                      DeityBit(17),
-                                      DeityBit(15) | DeityBit(19)};
+                                      DeityBit(kDeityKingGod) | DeityBit(19),
+                                      DeityBit(kDeityKingGod) | DeityBit(19),
+                                      DeityBit(kDeityCows),
+                                      DeityBit(kDeityKingGod) | DeityBit(19)};
 constexpr int kJobKeys[11] = {0, 6, 3, 17, 18, 2, 16, 3, 3, 3, 3};
 constexpr int32_t kKingMourningScene = 342;
 
@@ -189,7 +189,7 @@ int16_t CClan::ChooseLeaderFor(int job) {
         for (int id = 1; id <= PersonCount(); ++id) {
             const CPerson& p = *Person(id);
             if (!eligible(p) || !sexFits(p)) continue;
-            if ((job == 1 && p.Worships(8)) || (job == 4 && p.Worships(4))) continue;
+            if ((job == 1 && p.Worships(8)) || (job == 4 && p.Worships(kDeityHealing))) continue;
             consider(p, id);
         }
     for (int id = 1; id <= PersonCount(); ++id) {
@@ -225,7 +225,7 @@ int16_t CClan::EnsureChief() {
     if (Person(ring[0])) return ring[0];
     const bool wanderers = index == 31 || index == 32;
     bool female = index == 25 || RollDie(20) <= 3;
-    if (ScriptVars[769].IsTrue()) female = true;
+    if (ScriptVars[kVarFemaleChiefs].IsTrue()) female = true;
     if (index == 9 || index == 12 || wanderers) female = false;
     std::string given;
     const auto& chiefs = World().chiefNames;
@@ -250,8 +250,8 @@ int16_t CClan::EnsureChief() {
     if (index == 22) change(2, 3, 1);
     if (index == 13) change(0, 1, 3), change(1, 3, 1), change(2, 1, 2);
     if (index == 22) change(0, 3, 1), change(3, 1, 3);
-    if (clanType == 2) change(0, 3, 1);
-    else if (clanType == 0) change(0, 1, 3);
+    if (clanType == kClanPeace) change(0, 3, 1);
+    else if (clanType == kClanWar) change(0, 1, 3);
     for (int i = 0; i < 4; ++i) traits[i] = t[i];
     return ring[0];
 }
@@ -293,12 +293,12 @@ int16_t CClan::EnsureWarLeader() {
 int16_t CClan::BestEmissary(int16_t mode) {
     double best = -20;
     int16_t who = -1;
-    const int shunned = ScriptVars[1111].PersonIndex();
+    const int shunned = ScriptVars[kVarEmissaryLessRated].PersonIndex();
     for (int id = 1; id <= PersonCount(); ++id) {
         const CPerson& p = *Person(id);
         if (mode == -5 && holdsKingship && id == kingPerson) continue;
         if (!p.IsLiving() || p.sickSeasons || p.woundedSeasons || p.status != kPersonHome) continue;
-        double score = p.SkillRating(kBargaining) + (p.Worships(9) ? 10 : 0) - (id == shunned ? 20 : 0);
+        double score = p.SkillRating(kBargaining) + (p.Worships(kDeityTrade) ? 10 : 0) - (id == shunned ? 20 : 0);
         if (score > best) best = score, who = static_cast<int16_t>(id);
     }
     return who;
@@ -347,7 +347,7 @@ bool CClan::RingHasWorshipper(uint32_t deityMask, bool anyState) const {
 bool CClan::ChiefWorshipsClanDeity() const {
     if (!IsPlayer()) return true;
     const CPerson* chief = Person(ring[0]);
-    return chief && (chief->Worships(mainDeity) || (mainDeity == 15 && chief->Worships(19)));
+    return chief && (chief->Worships(mainDeity) || (mainDeity == kDeityKingGod && chief->Worships(19)));
 }
 
 int16_t CClan::RecentlyDeadCount() const {
@@ -364,7 +364,7 @@ int16_t CClan::NthRecentlyDead(int n) const {
 
 void CClan::PersonSet(CScriptValue& set, int category) {
     set.Clear();
-    const int excluded = ScriptVars[1347].PersonIndex();
+    const int excluded = ScriptVars[kVarLeftOutPerson].PersonIndex();
     auto examine = [&](int id) {
         const CPerson* p = Person(id);
         if (!p) return;
@@ -403,9 +403,9 @@ void CClan::RemovePerson(int n) {
     // The scene that mourns a king: the person in variable 417, two flags, and scene 342 due
     // in three turns (once, however many kings died).
     auto mournKing = [&] {
-        ScriptVarSetValueWithText(417, kScriptPersonTag << 16 | (n & 0xFFFF), p->name);
-        ScriptVarSetBool(765, true);
-        ScriptVarSetBool(537, true);
+        ScriptVarSetValueWithText(kVarDeadChief, kScriptPersonTag << 16 | (n & 0xFFFF), p->name);
+        ScriptVarSetBool(kVarNamedKingClosed, true);
+        ScriptVarSetBool(kVarChiefRemoved, true);
         RemovePendingScene(kKingMourningScene);
         QueueScene(kKingMourningScene, 3);
     };
@@ -426,7 +426,7 @@ void CClan::RemovePerson(int n) {
         if (lawPerson == n) lawPerson = -1;
         for (int16_t t : {26, 91})
             if (treasures.TreasureOwned(t) && treasures.Bearer(t) == n) LoseTreasure(t);
-        if (!RingHasWorshipper(DeityBit(7), false)) blessingKnowledge[6][0] = blessingKnowledge[6][1] = 0;
+        if (!RingHasWorshipper(DeityBit(kDeityTrickster), false)) blessingKnowledge[6][0] = blessingKnowledge[6][1] = 0;
         CheckRingDeities();
         return;
     }
@@ -458,8 +458,8 @@ bool CClan::SetFirstSeat(int n) {
 
 void CClan::AddRandomPerson() {
     bool trickster = false;
-    for (const CPerson& p : persons) trickster = trickster || (p.IsLiving() && p.Worships(7));
-    uint32_t main = DeityBit(15), other = DeityBit(5);
+    for (const CPerson& p : persons) trickster = trickster || (p.IsLiving() && p.Worships(kDeityTrickster));
+    uint32_t main = DeityBit(kDeityKingGod), other = DeityBit(5);
     if (mainDeity == 5) std::swap(main, other);
     persons.emplace_back(index, main, other, !trickster);
 }

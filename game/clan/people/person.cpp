@@ -85,12 +85,12 @@ CPerson::CPerson(int16_t clan, uint32_t mainDeityMask, uint32_t otherDeityMask, 
     switch (portrait.kind) {
     case 1: deityMask = male ? mainDeityMask : DeityBit(6); break;
     case 2:
-        if (male && (Worships(6) || Worships(17))) deityMask = DeityBit(3);
-        if (!male && (Worships(3) || Worships(15))) deityMask = DeityBit(6);
+        if (male && (Worships(6) || Worships(kDeityCows))) deityMask = DeityBit(3);
+        if (!male && (Worships(3) || Worships(kDeityKingGod))) deityMask = DeityBit(6);
         break;
     case 6:
     case 7:
-        if (male && deityMask == DeityBit(15)) deityMask = mainDeityMask;
+        if (male && deityMask == DeityBit(kDeityKingGod)) deityMask = mainDeityMask;
         else if (male && deityMask == DeityBit(5)) deityMask = otherDeityMask;
         break;
     case 10:
@@ -102,13 +102,13 @@ CPerson::CPerson(int16_t clan, uint32_t mainDeityMask, uint32_t otherDeityMask, 
     auto swap = [this](int from, int to) { traits = (traits & ~(1u << from)) | 1u << to; };
     auto has = [this](int bit) { return (traits & 1u << bit) != 0; };
     if (male && has(12)) swap(12, 15);
-    if (Worships(4) && has(30)) swap(30, 16);
+    if (Worships(kDeityHealing) && has(30)) swap(30, 16);
     if ((Worships(5) || Worships(8) || Worships(18) || Worships(19)) && has(5)) swap(5, RollDie(2) == 1 ? 0 : 1);
     if (Worships(8) || Worships(18)) {
         if (has(8)) swap(8, 3);
         if (has(16)) swap(16, 30);
     }
-    if (has(20) && ScriptVarGetInt(172) == 1) swap(20, 25);
+    if (has(20) && ScriptVarGetInt(kVarStrangersAnswer) == 1) swap(20, 25);
     for (double& s : skills) s = RollDie(4) / 10.0 + 1.7;
     skills[t.primary - 1] = RollDie(10) / 10.0 + 3.0;
     skills[t.secondary - 1] = RollDie(6) / 10.0 + 2.4;
@@ -186,7 +186,7 @@ void CPerson::YearlyGrowth(int setupChoice) {
         }
     }
     const CClan* clan = Clan();
-    if (clan && clan->IsPlayer() && ScriptVarGetInt(201) != 0)
+    if (clan && clan->IsPlayer() && ScriptVarGetInt(kVarSkillGrowth) != 0)
         AddSkill(kAnimals, 0.01), AddSkill(kCustom, 0.01), AddSkill(kMagic, 0.01), AddSkill(kPlants, 0.01);
     switch (setupChoice) {
     case 2: AddSkill(kAnimals, 0.005), AddSkill(kCombat, 0.005), AddSkill(kPlants, 0.005); break;
@@ -207,8 +207,8 @@ bool CPerson::SeasonAging(int ticks, int setupChoice, bool protectedFromOldAge, 
         YearlyGrowth(setupChoice);
         if (status == kPersonAwayForGood && age >= RollDie(37) + 30) {
             Die(false);
-            ScriptVarSetInt(348, 0);
-            ScriptVarSetInt(390, 0);
+            ScriptVarSetInt(kVarNamedPlace6Persons348, 0);
+            ScriptVarSetInt(kVarNamedPlace6Persons390, 0);
             return true;
         }
         if (status == kPersonHome && !protectedFromOldAge && age >= RollDie(37) + 60) {
@@ -230,7 +230,7 @@ void CPerson::SeasonTick() {
     if (sickSeasons > 0) --sickSeasons;
     if (woundedSeasons > 0) --woundedSeasons;
     const CClan* clan = Clan();
-    if (woundedSeasons > 0 && clan && clan->IsPlayer() && ScriptVarGetInt(188) != 0) --woundedSeasons;
+    if (woundedSeasons > 0 && clan && clan->IsPlayer() && ScriptVarGetInt(kVarWoundedHealFaster) != 0) --woundedSeasons;
     if (absentSeasons > 0) --absentSeasons;
     if (deathStage == 1) {
         deathStage = 2;
@@ -272,7 +272,7 @@ void CPerson::SetName(const std::string& text) {
 double CPerson::SkillRating(int k) const {
     double s = Skill(k);
     const CClan* clan = Clan();
-    if (Worships(15) && clan && clan->HasBlessing(20, 3, 3)) s += 0.25;
+    if (Worships(kDeityKingGod) && clan && clan->HasBlessing(20, 3, 3)) s += 0.25;
     return s;
 }
 
@@ -287,7 +287,7 @@ double CPerson::Rating(int key) const {
     case 14: return (e(kPlants) + e(kAnimals)) / 2;
     case 15: {
         double a = e(kAnimals), c = e(kCombat), p = e(kPlants);
-        if (!Worships(14)) return (a + c + p) / 3;
+        if (!Worships(kDeityHunting)) return (a + c + p) / 3;
         return a > c ? (a > p ? a : p) : (c > p ? c : p);
     }
     case 16: return (e(kLeadership) + e(kCustom)) / 2;
@@ -305,10 +305,10 @@ double CPerson::ChiefRating() const {
 
 double CPerson::WarLeaderRating() const {
     double r = SkillRating(kLeadership) / 2 + SkillRating(kCombat);
-    if (Worships(7) || Worships(4)) r -= 1;
+    if (Worships(kDeityTrickster) || Worships(kDeityHealing)) r -= 1;
     else if (Worships(8) || Worships(19)) r += 1;
     else if (Worships(18)) r += 0.1;
-    else if (Worships(3) || Worships(6) || Worships(17)) r -= 0.5;
+    else if (Worships(3) || Worships(6) || Worships(kDeityCows)) r -= 0.5;
     return r;
 }
 
@@ -328,8 +328,8 @@ int CPerson::BestSkillIndex() const {
 
 int CPerson::Deity() const {
     for (int d = 1; d <= 20; ++d)
-        if (d != 6 && d != 15 && Worships(d)) return d;
-    return Worships(15) ? 15 : Worships(6) ? 6 : 0;
+        if (d != 6 && d != kDeityKingGod && Worships(d)) return d;
+    return Worships(kDeityKingGod) ? 15 : Worships(6) ? 6 : 0;
 }
 
 bool CPerson::IsKingPerson() const {

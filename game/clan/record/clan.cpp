@@ -154,7 +154,7 @@ void CClan::SetClanFlag(int16_t area, uint8_t points) {
 void CClan::SetName(const std::string& text) {
     name = text;
     if (this != g_registry.playerClan) return;
-    ScriptVarSetValueWithText(34, kScriptClanTag << 16 | (index & 0xFFFF), name);
+    ScriptVarSetValueWithText(kVarPlayerClan, kScriptClanTag << 16 | (index & 0xFFFF), name);
     TellStoryScreen(11);
 }
 
@@ -173,7 +173,7 @@ int16_t NotBelowZero(int v) { return Sat16(v < 0 ? 0 : v); }
 
 int16_t CClan::SpareFood() {
     if (Wanderers(*this)) return 20;
-    return NotBelowZero(food + ScriptVarGetInt(305) * 25 - TotalPopulation() - ChildCount() - nobles.Total() -
+    return NotBelowZero(food + ScriptVarGetInt(kVarDifficultyBonus) * 25 - TotalPopulation() - ChildCount() - nobles.Total() -
                         NobleCount(5) - weaponthanes.Total());
 }
 
@@ -206,7 +206,7 @@ void CClan::RunSetup() {
     scriptFlag = true;
     cows = 800;
     for (int16_t& c : children) c = static_cast<int16_t>(RollDie(3) + 18);
-    clanType = 1;
+    clanType = kClanBalanced;
     crafters = {10, 0, 0, 0};
     fields = 105;
     scriptCount = 0;
@@ -222,7 +222,7 @@ void CClan::RunSetup() {
     reserved3 = -1;
     lawPerson = -1;
     harvestBoost = 0;
-    mainDeity = 15;
+    mainDeity = kDeityKingGod;
     fortifications = 0x11;
     for (uint8_t& f : clanFlags) f = 0;
     mood = 2;
@@ -275,7 +275,7 @@ void CClan::RunSetup() {
         k15[1] = 1, t15[2] = 1;
         if (RollDie(2) == 1) k15[0] = 1, t15[1] = 1;
         else k15[2] = 1, t15[3] = 1;
-        templeMask = DeityBit(6) | DeityBit(15);
+        templeMask = DeityBit(6) | DeityBit(kDeityKingGod);
     }
     thralls = {0, 0, 0, 0};
     keepsThralls = RollDie(3) == 1;
@@ -354,7 +354,7 @@ void CClan::SetupByIndex() {
         break;
     case 17:
         cows = Sat16(cows + 100);
-        BuildShrine(DeityBit(17));
+        BuildShrine(DeityBit(kDeityCows));
         break;
     case 18: swordTradition = 1; break;
     case 19:
@@ -373,7 +373,7 @@ void CClan::SetupByIndex() {
         break;
     case 22: clanType = kClanPeace; break;
     case 23:
-        BuildShrine(DeityBit(9));
+        BuildShrine(DeityBit(kDeityTrade));
         crafts[0] = 1, crafts[1] = 3;
         break;
     case 24:

@@ -19,6 +19,7 @@
 #include "game/scene/pending/mission_info.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/text/text_buffer.h"
+#include "game/scene/words/world_kinds.h"
 #include "game/scene/value/script_value.h"
 
 namespace wymr {
@@ -29,8 +30,6 @@ constexpr int kDeities = 20;
 // What a holy place of each level (0 none .. 4) costs each year, in goods and in cows.
 constexpr int16_t kHolyPlaceGoods[5] = {0, 4, 10, 20, 0}, kHolyPlaceCows[5] = {0, 2, 5, 11, 5};
 constexpr int kRingSeats = 7;
-// The clan's type (clanType).
-enum ClanType : int16_t { kClanWar = 0, kClanBalanced = 1, kClanPeace = 2 };
 // The defences of `fortifications`, one bit each.
 enum FortificationBit : uint16_t {
     kFortDitch = 1 << 0,
@@ -66,13 +65,10 @@ struct CPopulationGroup {
 
 struct RaidRecord {
     int16_t clan = 0;
-    int32_t kind = -4;
+    int32_t kind = kMissionRaid;
     int16_t date = -1;
     int32_t result = 0;
 };
-
-// Clan kinds.
-constexpr int16_t kPlayerClanKind = 0, kOrdinaryClanKind = 1, kFactionClanKind = 2;
 
 class CClan {
 public:
@@ -351,7 +347,7 @@ public:
     bool FarmersOutnumberWeaponthanes() const { return farmers.Total() > weaponthanes.Total() * 36; }
     bool FarmersBelowWeaponthanes18() const { return farmers.healthy < weaponthanes.healthy * 18; }
     bool FarmersBelowThralls10() const { return farmers.healthy < thralls.Total() * 10; }
-    int16_t MilitaryStrength() { return Sat16(AvailableFootmen(6) + 5 * weaponthanes.healthy); }
+    int16_t MilitaryStrength() { return Sat16(AvailableFootmen(kBattleRaidOnClan) + 5 * weaponthanes.healthy); }
     int16_t HalfWeaponthanes() const { return static_cast<int16_t>((weaponthanes.healthy + 1) / 2); }
     int16_t HalfWeaponthanesDown() const { return static_cast<int16_t>(weaponthanes.healthy / 2); }
 
@@ -489,7 +485,7 @@ public:
     int16_t children[15] = {};
     int16_t kind = kOrdinaryClanKind;
     int16_t index = 0;
-    int16_t clanType = 0;
+    int16_t clanType = kClanWar;
     CPopulationGroup crafters;
     int16_t fields = 0;
     int16_t scriptCount = 0;

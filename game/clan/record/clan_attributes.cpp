@@ -137,7 +137,7 @@ void LoadKing(const CTribe& t, CScriptValue& acc) {
     int16_t sex = 1;
     const std::string name = t.KingName(sex);
     CPlayerClan* player = ThePlayerClan();
-    const int id = ScriptVars[233].IsTrue() && player ? player->kingPerson : 255;
+    const int id = ScriptVars[kVarHoldsKingship].IsTrue() && player ? player->kingPerson : 255;
     acc = CScriptValue(kScriptPersonTag << 16 | (id & 0xFFFF), static_cast<uint16_t>(sex));
     acc.SetText(name);
     ScriptSubjectSex = static_cast<uint16_t>(sex);
@@ -181,7 +181,7 @@ constexpr std::array kClanRows = {
     ClanRow::Short(4, [](ClanTarget& t) { return +t.c.MilitaryStrength(); }),
     ClanRow::Short(5, [](ClanTarget& t) { return +Limit75(t.Rel().attitude); })
         .Stores(Takes::Limit75, [](ClanTarget& t, int16_t v, const CScriptValue&) { t.p.SetAttitude(t.index, v); }),
-    ClanRow::YesNo(6, [](ClanTarget& t) { return +(t.c.BlessingState(4, 2) == 1); }),
+    ClanRow::YesNo(6, [](ClanTarget& t) { return +(t.c.BlessingState(kDeityHealing, 2) == 1); }),
     ClanRow::YesNo(7, [](ClanTarget& t) { return +t.c.scriptFlag; })
         .Stores(Takes::YesNo, [](ClanTarget& t, int16_t b, const CScriptValue&) { t.c.scriptFlag = b != 0; }),
     ClanRow::Short(8, [](ClanTarget& t) { return +t.Rel().captivesTaken; })
@@ -264,7 +264,7 @@ constexpr std::array kClanRows = {
     ClanRow::Short(49, [](ClanTarget& t) { return +t.Rel().counter49; })
         .Stores(Takes::VPlus, [](ClanTarget& t, int16_t v, const CScriptValue&) { t.Rel().counter49 = v; }),
     ClanRow::Int(50, [](ClanTarget& t) { return static_cast<int>(1u << (t.c.mainDeity % 32)); }),
-    ClanRow::YesNo(51, [](ClanTarget& t) { return +t.c.HasBlessing(12, 1, 1); }),
+    ClanRow::YesNo(51, [](ClanTarget& t) { return +t.c.HasBlessing(kDeityChaos, 1, 1); }),
     ClanRow::Short(52, [](ClanTarget& t) { return +t.c.mood; })
         .Stores(Takes::V, [](ClanTarget& t, int16_t v, const CScriptValue&) { t.c.mood = v; }),
     ClanRow::Short(53, [](ClanTarget& t) { return +t.c.farmersMood; })
@@ -272,10 +272,10 @@ constexpr std::array kClanRows = {
     ClanRow::Short(54, [](ClanTarget& t) { return +t.c.weaponthanesMood; })
         .Stores(Takes::V, [](ClanTarget& t, int16_t v, const CScriptValue&) { t.c.weaponthanesMood = v; }),
     // Fewer footmen than there are: the rest are lost; more cannot be made so.
-    ClanRow::Short(55, [](ClanTarget& t) { return +t.c.AvailableFootmen(6); })
+    ClanRow::Short(55, [](ClanTarget& t) { return +t.c.AvailableFootmen(kBattleRaidOnClan); })
         .Stores(Takes::V,
                 [](ClanTarget& t, int16_t v, const CScriptValue&) {
-                    const int16_t footmen = t.c.AvailableFootmen(6);
+                    const int16_t footmen = t.c.AvailableFootmen(kBattleRaidOnClan);
                     if (v <= footmen) t.c.KillAdults(static_cast<int16_t>(footmen - v), false);
                 }),
     ClanRow::Text(56, [](ClanTarget& t) { return t.c.name.c_str(); })
@@ -288,10 +288,10 @@ constexpr std::array kClanRows = {
                 }),
     ClanRow::Short(59, [](ClanTarget& t) { return +t.Rel().favors; })
         .Stores(Takes::V, [](ClanTarget& t, int16_t v, const CScriptValue&) { t.p.SetFavors(t.index, v); }),
-    ClanRow::YesNo(60, [](ClanTarget& t) { return +t.c.HasBlessing(14, 2, 0); }),
-    ClanRow::YesNo(61, [](ClanTarget& t) { return +t.c.HasBlessing(15, 1, 0); }),
-    ClanRow::YesNo(62, [](ClanTarget& t) { return +t.c.HasBlessing(15, 3, 2); }),
-    ClanRow::YesNo(63, [](ClanTarget& t) { return +t.c.HasBlessing(15, 4, 3); }),
+    ClanRow::YesNo(60, [](ClanTarget& t) { return +t.c.HasBlessing(kDeityHunting, 2, 0); }),
+    ClanRow::YesNo(61, [](ClanTarget& t) { return +t.c.HasBlessing(kDeityKingGod, 1, 0); }),
+    ClanRow::YesNo(62, [](ClanTarget& t) { return +t.c.HasBlessing(kDeityKingGod, 3, 2); }),
+    ClanRow::YesNo(63, [](ClanTarget& t) { return +t.c.HasBlessing(kDeityKingGod, 4, 3); }),
     ClanRow::Short(64, [](ClanTarget& t) { return +t.c.captivesHeld; })
         .Stores(Takes::VPlus, [](ClanTarget& t, int16_t v, const CScriptValue&) { t.c.captivesHeld = v; }),
     ClanRow::Short(65, [](ClanTarget& t) { return +t.c.HalfWeaponthanesDown(); }),

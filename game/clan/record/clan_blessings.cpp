@@ -164,7 +164,7 @@ void CClan::SetTempleLevel(int d, int level) {
 }
 
 void CClan::RaiseHolyPlace(int d) {
-    if (d == 12 || !ValidDeity(d)) return;
+    if (d == kDeityChaos || !ValidDeity(d)) return;
     const uint32_t bit = DeityBit(d);
     if (templeMask & bit) {
         templeMask &= ~bit, greatTempleMask |= bit;
@@ -270,7 +270,7 @@ bool CClan::CanLearnFromDeity(int d) {
     }
     if (!ValidDeity(d)) return false;
     if (const int16_t m = RelatedMystery(d); m != 0 && CanRaiseDeityLevel(m)) return true;
-    if (d == 15 && CanRaiseDeityLevel(5)) return true;
+    if (d == kDeityKingGod && CanRaiseDeityLevel(5)) return true;
     if (d == mainDeity && CanRaiseDeityLevel(5)) return true;
     for (int s = 0; s < 4; ++s)
         if (blessingKnowledge[d - 1][s] == 0) return true;

@@ -18,7 +18,7 @@ CPopulationGroup* const* DrawOrder(CClan& c, CPopulationGroup* (&out)[6]) {
 void CapPlayerWeaponthaneVar(CClan& c) {
     if (c.IsPlayer()) {
         int total = c.weaponthanes.Total();
-        if (ScriptVarGetInt(185) > total) ScriptVarSetInt(185, total);
+        if (ScriptVarGetInt(kVarWeaponthaneCap) > total) ScriptVarSetInt(kVarWeaponthaneCap, total);
     }
 }
 
@@ -47,15 +47,15 @@ int16_t CClan::WoundedCount(bool withPersons) const {
 
 int16_t CClan::BlessingLevy() {
     if (!HasBlessing(19, 1, 0)) return 0;
-    double f = clanType == 0 ? 0.075 : clanType == 2 ? 0.025 : 0.05;
+    double f = clanType == kClanWar ? 0.075 : clanType == kClanPeace ? 0.025 : 0.05;
     return static_cast<int16_t>(TotalPopulation() * f);
 }
 
 int16_t CClan::AvailableFootmen(int kindOfMission) {
     int x = (crafters.healthy + hunters.healthy + NobleCount(0) + nobles.healthy + farmers.healthy) / 2;
     if (kindOfMission == 5) x -= crafters.healthy / 2;
-    if (clanType == 2) x = static_cast<int>(x * 0.7);
-    else if (clanType != 0) x = static_cast<int>(x * 0.8);
+    if (clanType == kClanPeace) x = static_cast<int>(x * 0.7);
+    else if (clanType != kClanWar) x = static_cast<int>(x * 0.8);
     else {
         int years = YearsAsClanType();
         x = static_cast<int>(((years < 7 ? years : 7) * 0.02 + 0.8) * x);
@@ -82,7 +82,7 @@ int16_t CClan::SetWeaponthanes(int16_t v) {
     weaponthanes.healthy = v < 0 ? 0 : v;
     if (!IsPlayer()) return weaponthanes.healthy;
     CapPlayerWeaponthaneVar(*this);
-    return static_cast<int16_t>(ScriptVarGetInt(185));
+    return static_cast<int16_t>(ScriptVarGetInt(kVarWeaponthaneCap));
 }
 
 void CClan::SetThralls(int16_t v) {
@@ -91,7 +91,7 @@ void CClan::SetThralls(int16_t v) {
 }
 
 int16_t CClan::CraftCapacity() const {
-    bool greatTemple = (greatTempleMask & DeityBit(9)) != 0;
+    bool greatTemple = (greatTempleMask & DeityBit(kDeityTrade)) != 0;
     return tribe > 0 ? (greatTemple ? 6 : 5) : (greatTemple ? 5 : 4);
 }
 

@@ -46,9 +46,9 @@ void CClan::SetFeud(int16_t clan, int16_t value) {
         return;
     }
     ScriptAccumulator = ClanReference(clan);
-    ScriptVars[355] = ScriptAccumulator;
-    ScriptVarSetInt(150, y);
-    ScriptVarSetInt(324, x);
+    ScriptVars[kVarScene45Clan] = ScriptAccumulator;
+    ScriptVarSetInt(kVarCaptivesTaken, y);
+    ScriptVarSetInt(kVarThrallsLost, x);
     QueueScene(45, -1);
 }
 
@@ -146,8 +146,8 @@ CScriptValue CClan::RelationSet(RelationList which) {
         case RelationList::Known: in = r.contact != 0 && (c == 31 || !faction); break;
         case RelationList::Allies: in = r.alliance != 0; break;
         case RelationList::AlliesAndTribe:
-            in = r.alliance != 0 || (sameTribe && r.feud == 0) || (c == 37 && ScriptVarGetInt(1238) == -1353) ||
-                 (c == 38 && ScriptVarGetInt(409) == -1353);
+            in = r.alliance != 0 || (sameTribe && r.feud == 0) || (c == 37 && ScriptVarGetInt(kVarRidersClan37) == -1353) ||
+                 (c == 38 && ScriptVarGetInt(kVarRidersClan38) == -1353);
             break;
         case RelationList::FavorsDue: in = r.favors > 0; break;
         case RelationList::FavorsOwed: in = r.favors < 0; break;
@@ -345,7 +345,7 @@ const char* CClan::DescribeClan(int16_t clan, int mode) {
                 b.Append(". ");
             }
             if (mode == 2 && !faction) {
-                if (c->mainDeity != 15) {
+                if (c->mainDeity != kDeityKingGod) {
                     b.Append("Their main deity is ");
                     b.Append(WorldDeityName(c->mainDeity));
                     b.Append(". ");
@@ -373,7 +373,7 @@ const char* CClan::DescribeClan(int16_t clan, int mode) {
             b.Append("\r");
         }
         if (r.tributePaid > 0) b.Append("We pay them tribute. ");
-        else if ((clan == 31 && ScriptVars[374].IsTrue()) || TributeReceived(clan) > 0) b.Append("They pay us tribute. ");
+        else if ((clan == 31 && ScriptVars[kVarClan31PaysTribute].IsTrue()) || TributeReceived(clan) > 0) b.Append("They pay us tribute. ");
         if (r.feud >= 1) b.Append("We're feuding with them.");
         else if (r.alliance > 0) b.Append("We're allied with them.");
         else if (mode == 2 && r.favors < 0) b.Append("We owe them a favor.");

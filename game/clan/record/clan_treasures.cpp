@@ -62,13 +62,13 @@ void ApplyReversible(CClan& clan, int16_t n, int sign) {
     }
     switch (n) {
     case 3: clan.Relation(39).attitude = Sat16(clan.Relation(39).attitude + 30 * sign); break;
-    case 6: AddToVar(293, sign); break;
-    case 14: AddToVar(83, -sign); break;
+    case 6: AddToVar(kVarNewEnemyResentment, sign); break;
+    case 14: AddToVar(kVarThreatChaos, -sign); break;
     case 56: clan.weaponthanesMood = Sat16(clan.weaponthanesMood + 15 * sign); break;
     case 112:
         for (auto& [c, r] : clan.relations) r.attitude = Sat16(r.attitude + 10 * sign);
         break;
-    case 126: AddToVar(107, -3 * sign); break;
+    case 126: AddToVar(kVarThreatThird, -3 * sign); break;
     case 127: clan.standing = Sat16(clan.standing + 10 * sign); break;
     default: break;
     }
@@ -85,7 +85,7 @@ void CClan::GainTreasure(int16_t n) {
     if (n == 93) SetMagic(Sat16(magic + 3));
     if (!IsPlayer()) {
         if (n == 101) {
-            ScriptVars[106] = ClanReference(index);
+            ScriptVars[kVarTreasure101Clan] = ClanReference(index);
             QueueScene(367, 11);
         }
         return;
@@ -104,7 +104,7 @@ void CClan::GainTreasure(int16_t n) {
     case 44: QueueOnce(369, RollDie(154) + 20); break;
     case 66: QueueOnce(348, RollDie(10) + 55); break;
     case 76:
-        ScriptVarSetBool(539, true);
+        ScriptVarSetBool(kVarAverageDie, true);
         QueueOnce(357, 110);
         break;
     case 100: QueueOnce(364, (RollDie(2) + 2) * 11); break;
@@ -120,7 +120,7 @@ bool CClan::LoseTreasure(int16_t n) {
     if (!IsPlayer()) return true;
     switch (n) {
     case 16: QueueScene(368, -1); break;
-    case 26: ScriptVarSetInt(912, 1); break;
+    case 26: ScriptVarSetInt(kVarTreasure26BearerMark, 1); break;
     case 93: SetMagic(Sat16(magic - 3)); break;
     default: ApplyReversible(*this, n, -1); break;
     }

@@ -113,7 +113,7 @@ int16_t CClan::FortificationRating(int16_t) const {
     int a = 0;
     for (int bit = 0; bit < 8; ++bit)
         if ((fortifications >> bit) & 1) a += kFortifications[bit].rating;
-    if (IsPlayer()) a = static_cast<int>(a * ScriptVarGetInt(1315) / 100.0 + a);
+    if (IsPlayer()) a = static_cast<int>(a * ScriptVarGetInt(kVarFortificationPercent) / 100.0 + a);
     if (treasures.TreasureOwned(63)) a += 2;
     return Sat16(a);
 }
@@ -149,7 +149,7 @@ int16_t CClan::SeasonalRaidStrength(int season) const {
         switch (index) {
         case 34: return season <= 3 ? 5 : 0;
         case 41: return season == 4 ? 2 : season == 5 ? 5 : 0;
-        case 42: return (player && player->tribe == 0) || season == 4 || ScriptVars[1085].IsTrue() ? 0 : 5;
+        case 42: return (player && player->tribe == 0) || season == 4 || ScriptVars[kVarClan42NoRaids].IsTrue() ? 0 : 5;
         case 37: return season == 2 ? 5 : 0;
         case 31:
         case 32: {

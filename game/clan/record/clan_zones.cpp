@@ -94,14 +94,14 @@ int16_t CPlayerClan::HomeZone(int16_t zoneHint, int extraZones, bool newGame) {
 int16_t CClan::LeaderRating() {
     const CPerson* p = Person(EnsureWarLeader());
     double r = p ? p->SkillRating(3) : 1.0;
-    if (index == 31 || index == 32) r += ScriptVarGetInt(639);
+    if (index == 31 || index == 32) r += ScriptVarGetInt(kVarClans31And32LeaderBonus);
     return static_cast<int16_t>(r);
 }
 
 int16_t CClan::LeaderRating2() {
     const CPerson* p = Person(EnsureWarLeader());
     double r = p ? p->Rating(18) : 1.0;
-    if (index == 31 || index == 32) r += ScriptVarGetInt(639);
+    if (index == 31 || index == 32) r += ScriptVarGetInt(kVarClans31And32LeaderBonus);
     return static_cast<int16_t>(r);
 }
 
@@ -109,7 +109,7 @@ namespace {
 
 // The acting leader a scene named in variable 229, or null.
 const CPerson* ActingLeader(const CClan& clan) {
-    const int id = ScriptVars[229].PersonIndex();
+    const int id = ScriptVars[kVarActingLeader].PersonIndex();
     return id > 0 ? clan.Person(id) : nullptr;
 }
 

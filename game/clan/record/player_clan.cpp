@@ -44,7 +44,7 @@ CPlayerClan::CPlayerClan(bool newGame) : CClan(newGame) {
     yearStart[0] = cows;
     yearStart[3] = horses;
     yearStart[5] = Sat16(TotalPopulation() + ChildCount());
-    lastVar109 = static_cast<uint32_t>(ScriptVarGetInt(109));
+    lastVar109 = static_cast<uint32_t>(ScriptVarGetInt(kVarThreatUndead));
     keepsThralls = false;
     yearsAsClanType = 100;
 
@@ -86,13 +86,13 @@ void CPlayerClan::CheckRingDeities() {
         }
         seen |= bit;
     }
-    ScriptVarSetInt(1280, ok ? 1 : 0);
+    ScriptVarSetInt(kVarSevenDeitiesRing, ok ? 1 : 0);
 }
 
 void CPlayerClan::SetClanFlag(int16_t area, uint8_t points) {
     CClan::SetClanFlag(area, points);
-    if (area == 11) ScriptVarSetInt(658, points);
-    if (area == 8) ScriptVarSetInt(227, points);
+    if (area == 11) ScriptVarSetInt(kVarMagicArea11Points, points);
+    if (area == 8) ScriptVarSetInt(kVarMagicArea8Points, points);
 }
 
 void CPlayerClan::SetKingship(bool b) {
@@ -101,17 +101,17 @@ void CPlayerClan::SetKingship(bool b) {
         const bool shortGame = ScriptVarGetInt(kVarGameLength) == 1;
         if (!holdsKingship && shortGame && !IsScenePending(kKingScene) && season::NeverPlayed(kKingScene))
             QueueScene(kKingScene, static_cast<int16_t>(RollDice(2, 5)));
-        ScriptVarSetInt(809, 0);
+        ScriptVarSetInt(kVarClearedAtKingship, 0);
     } else {
         kingPerson = -1;
     }
-    ScriptVarSetInt(233, b ? 1 : 0);
+    ScriptVarSetInt(kVarHoldsKingship, b ? 1 : 0);
     holdsKingship = b;
 }
 
 void CPlayerClan::SetWildLand(int16_t v) {
-    if (v < wildLand && (ScriptVars[196].IsTrue() || ScriptVars[535].IsTrue()) && ScriptVarGetInt(534) == 0) {
-        ScriptVarSetInt(534, wildLand);
+    if (v < wildLand && (ScriptVars[kVarWildlandPromise].IsTrue() || ScriptVars[kVarSecondWildlandPromise].IsTrue()) && ScriptVarGetInt(kVarBrokenPromiseWildland) == 0) {
+        ScriptVarSetInt(kVarBrokenPromiseWildland, wildLand);
         QueueScene(341, 1);
     }
     CClan::SetWildLand(v);
@@ -149,9 +149,9 @@ int16_t CPlayerClan::ChangeGoods(int16_t n) {
 }
 
 void CPlayerClan::ThrallsChanged() {
-    ScriptVarSetInt(203, std::min(ScriptVarGetInt(203), thralls.Total()));
+    ScriptVarSetInt(kVarThrallCap, std::min(ScriptVarGetInt(kVarThrallCap), thralls.Total()));
     if (thralls.Total() > 0) return;
-    ScriptVarSetInt(245, 0);
+    ScriptVarSetInt(kVarThrallMorale, 0);
     for (int c = 2; c <= std::min<int>(44, ClanCount()); ++c) ClanByIndex(c)->enslaved = false;
 }
 

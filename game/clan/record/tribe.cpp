@@ -91,7 +91,7 @@ bool CTribe::AddClan(int16_t clan) {
     if (c->IsPlayer()) {
         g_tribes.playerTribe = this;
         g_tribes.playerTribeIndex = id;
-        ScriptVars[60] = TribeReference(*this);
+        ScriptVars[kVarPlayerTribe] = TribeReference(*this);
     }
     return true;
 }
@@ -144,7 +144,7 @@ void CTribe::ChooseKing(int16_t candidate) {
     kingSince = ScriptGameDate;
     CClan* king = ClanByIndex(k);
     king->SetKingship(true);
-    const int32_t friction = ScriptVarGetInt(168);
+    const int32_t friction = ScriptVarGetInt(kVarDifficulty);
     if (!king->IsPlayer() && friction > 1 && player) player->kingFriction = static_cast<int16_t>(RollDie(friction) - 1);
 }
 
@@ -173,7 +173,7 @@ CShortList CTribe::TribeZones() const {
 }
 
 bool CTribe::KingNamedAndOpen() const {
-    const CScriptValue& v = ScriptVars[765];
+    const CScriptValue& v = ScriptVars[kVarNamedKingClosed];
     return kingNamed && v.EqualsInt(0) && !v.HasText();
 }
 
@@ -195,11 +195,11 @@ const char* CTribe::TribeDescription() const {
         buffer.Append(" of the ");
         buffer.AppendRange(ClanByIndex(kingClan)->name);
         buffer.Append(".");
-        const CScriptValue& partners = ScriptVars[1182];
+        const CScriptValue& partners = ScriptVars[kVarTownPartnersText];
         if (partners.HasText() && !partners.IsSet() &&
-            (ScriptVars[64].TribeIndex() == id || ScriptVars[65].TribeIndex() == id))
+            (ScriptVars[kVarTownPartnerTribe1].TribeIndex() == id || ScriptVars[kVarTownPartnerTribe2].TribeIndex() == id))
             buffer.Append(" Partners in town-building.");
-        else if (ScriptVars[533].TribeIndex() == id)
+        else if (ScriptVars[kVarAlliedTribe].TribeIndex() == id)
             buffer.Append(" We are allied.");
     } catch (int) {
     }
@@ -242,7 +242,7 @@ void CClan::JoinTribe(int16_t t) {
         old->RemoveClan(index);
     } else if (!IsPlayer()) {
         std::vector<int> order = {8, 18};
-        if (HasHolyPlace(DeityBit(4))) order.insert(order.end(), {17, 9});
+        if (HasHolyPlace(DeityBit(kDeityHealing))) order.insert(order.end(), {17, 9});
         else order.push_back(4);
         for (int d : order)
             if (!HasHolyPlace(DeityBit(d))) {

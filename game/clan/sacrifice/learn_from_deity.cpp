@@ -16,7 +16,11 @@ struct OmenRelief {
     int32_t scene;
 };
 constexpr OmenRelief kReliefs[] = {
-    {52, 6, 544, 1, 404}, {53, 13, 0, 0, 403}, {54, 14, 0, 0, 412}, {55, 17, 546, 1, 420}, {56, 18, 551, 2, 421},
+    {kOmenDeity6Weeping, 6, kVarLostRitesArea1, 1, 404},
+    {kOmenDeity13Curse, 13, 0, 0, 403},
+    {kOmenHuntingYield, kDeityHunting, 0, 0, 412},
+    {kOmenCowMagic, kDeityCows, kVarLostRitesArea2, 1, 420},
+    {kOmenWarMagic, 18, kVarLostRitesArea7, 2, 421},
 };
 
 }  // namespace
@@ -27,7 +31,7 @@ void CClan::LearnFromDeity(int16_t d) {
     if (!blessings::ValidDeity(d)) return;
     std::vector<int16_t> candidates;
     if (const int16_t m = blessings::RelatedMystery(d); m != 0 && CanRaiseDeityLevel(m)) candidates.push_back(-m);
-    if ((d == mainDeity || d == 15) && CanRaiseDeityLevel(5)) candidates.push_back(-5);
+    if ((d == mainDeity || d == kDeityKingGod) && CanRaiseDeityLevel(5)) candidates.push_back(-5);
     for (int16_t s = 0; s <= 4; ++s)
         if (blessingKnowledge[d - 1][s] == 0) candidates.insert(candidates.end(), 2, s);
     if (candidates.empty()) return;

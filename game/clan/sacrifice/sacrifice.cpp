@@ -74,55 +74,55 @@ int OfferingValue(CClan& c, int d, int slot, int cows, int goods, int thralls) {
     int value = static_cast<uint16_t>(cows + goods + 10 * thralls);
     switch (d) {
         case 1:
-            if (YearOmen == 22) value *= 2;
-            if (YearOmen == 48) ClearYearOmen();
+            if (YearOmen == kOmenAncestorsDivination) value *= 2;
+            if (YearOmen == kOmenAncestorsMagic) ClearYearOmen();
             break;
         case 4:
             value = value - 20 * thralls - cows / 5;
-            if (Var(188) > 0 && slot == 1) value *= 2;
+            if (Var(kVarWoundedHealFaster) > 0 && slot == 1) value *= 2;
             break;
         case 8:
             if (Owns(c, 61)) value = static_cast<int>(value * 1.333);
             break;
         case 12:
-            c.otherHolyPlaceMask |= DeityBit(12);
+            c.otherHolyPlaceMask |= DeityBit(kDeityChaos);
             value += 10 * thralls;
-            ScriptVarSetInt(177, Var(177) + 1);
-            ScriptVarSetInt(83, Var(83) + 1);
+            ScriptVarSetInt(kVarDeity12Sacrifices, Var(kVarDeity12Sacrifices) + 1);
+            ScriptVarSetInt(kVarThreatChaos, Var(kVarThreatChaos) + 1);
             if (RollDie(2) == 1 && IsSceneAvailable(643)) QueueScene(643, static_cast<int16_t>(RollDie(3) + 1));
             break;
         case 13: c.Relation(36).attitude = Sat16(c.Relation(36).attitude + 1); break;
-        case 15: value = static_cast<int>((Var(81) / 100.0 + 1) * value); break;
+        case 15: value = static_cast<int>((Var(kVarDeity15OfferingPercent) / 100.0 + 1) * value); break;
         case 17:
-            if (Var(1302) > 0) value /= 2;
-            if (const int32_t gift = Var(255)) {
+            if (Var(kVarDeity17OfferingHalved) > 0) value /= 2;
+            if (const int32_t gift = Var(kVarDeity17MoodBonus)) {
                 c.farmersMood = Sat16(c.farmersMood + gift);
-                ScriptVarSetInt(255, 0);
+                ScriptVarSetInt(kVarDeity17MoodBonus, 0);
             }
             break;
         case 19:
-            if (YearOmen == 60) ClearYearOmen();
+            if (YearOmen == kOmenDeity19Exploring) ClearYearOmen();
             break;
         default: break;
     }
     value = static_cast<int16_t>(value);
-    if (Var(1036) == d) value /= 2;
-    if (Var(1090) == d) value /= 2;
+    if (Var(kVarHalvedSacrificeDeities1036) == d) value /= 2;
+    if (Var(kVarHalvedSacrificeDeities1090) == d) value /= 2;
     return value;
 }
 
 // The score the roll of 1..50 must not exceed; 50 only through the one-time bonus.
 int Score(CClan& c, int d, int slot, int value) {
-    const int t = d == 7 || ((d == 1 || d == 11) && slot == 0) ? 3 : 6;
+    const int t = d == kDeityTrickster || ((d == 1 || d == 11) && slot == 0) ? 3 : 6;
     int score = value < t ? value / 2 : value < 2 * t ? value : value > 3 * t ? value * 2 : static_cast<int>(value * 1.5);
     if (value > 0) score += 18;
     for (int16_t id : c.ring)
         if (const CPerson* p = id != -1 ? c.Person(id) : nullptr; p && p->Worships(d))
             score = static_cast<int>(score + p->SkillRating(kMagic));
-    score += 2 * Var(305) + c.magic;
+    score += 2 * Var(kVarDifficultyBonus) + c.magic;
     if (c.magic > 0) score += c.magic;
-    if (d == 4 && slot == 2) {
-        score += c.TempleLevel(4);
+    if (d == kDeityHealing && slot == 2) {
+        score += c.TempleLevel(kDeityHealing);
         c.SetMagic(static_cast<int16_t>(c.magic - RollDie(4)));
         if (Owns(c, 41)) score += 15;
         if (Owns(c, 96)) score += 7;
@@ -130,8 +130,8 @@ int Score(CClan& c, int d, int slot, int value) {
         const int mysteries = c.MagicPoints(MagicArea::Mysteries);
         score += 8 * mysteries;
         if (mysteries > 0) c.SetClanFlag(static_cast<int16_t>(MagicArea::Mysteries), static_cast<uint8_t>(mysteries - 1));
-        if (c.clanType == 0 && (d == 8 || d == 19)) score += 4;
-        if (c.clanType == 2 && d == 4) score += 4;
+        if (c.clanType == kClanWar && (d == 8 || d == 19)) score += 4;
+        if (c.clanType == kClanPeace && d == kDeityHealing) score += 4;
     }
     if (Owns(c, 73)) score += 10;
     score = std::min(score, 49);
@@ -191,10 +191,10 @@ const char* CClan::ResolveSacrifice(int16_t deity, int16_t slot, uint16_t offere
         else SetThralls(Sat16(thralls.healthy - offeredThralls));
     }
     if (offeredThralls > 0) {
-        if (d == 4) {
+        if (d == kDeityHealing) {
             QueueScene(148, 0);
         } else {
-            const int32_t threats = Var(109) + Var(107) + Var(83) + Var(80);
+            const int32_t threats = Var(kVarThreatUndead) + Var(kVarThreatThird) + Var(kVarThreatChaos) + Var(kVarThreatRoads);
             ScriptSetInt(threats);
             if (threats <= 10 && mood >= -50 && magic >= -2 && food >= 50) QueueScene(147, 0);
         }

@@ -48,7 +48,7 @@ int CurseSign(CClan& c, int16_t& proverbPerson) {
     if (IsScenePending(1064)) return 2;
     if (IsScenePending(655)) return 3;
     if (IsScenePending(1145)) return 4;
-    if (Var(92) > 0) return 5;
+    if (Var(kVarExtraLand) > 0) return 5;
     if (IsScenePending(1083)) return 6;
     for (int32_t s = 1203; s <= 1207; ++s)
         if (IsScenePending(s))
@@ -57,11 +57,11 @@ int CurseSign(CClan& c, int16_t& proverbPerson) {
                     proverbPerson = static_cast<int16_t>(id);
                     return 7;
                 }
-    if (Var(241) > 0) return 8;
-    if (Var(136) < 0) return 9;
-    if (Var(207) > 0) return 10;
-    if (VarSet(252)) return 11;
-    if (VarSet(196)) return 12;
+    if (Var(kVarContest1629Malus) > 0) return 8;
+    if (Var(kVarForcedBattleResult) < 0) return 9;
+    if (Var(kVarNoBirths) > 0) return 10;
+    if (VarSet(kVarCurseSign252)) return 11;
+    if (VarSet(kVarWildlandPromise)) return 12;
     return 0;
 }
 
@@ -97,21 +97,21 @@ std::string TreasureHint() {
 
 std::string CureTheSick(CClan& c, int value) {
     int n = std::max(1, value * 3 / 2);
-    const int16_t incurable = static_cast<int16_t>(std::max(0, ScriptVars[237].PersonIndex()));
+    const int16_t incurable = static_cast<int16_t>(std::max(0, ScriptVars[kVarIncurablePerson].PersonIndex()));
     const int sick = c.SickCount(true);
     std::string text;
-    if (IsScenePending(1064) && !VarSet(1020)) {
-        ScriptVarSetBool(1020, true);
-        ScriptVarSetInt(1018, 0);
-        text = DeityOpening(4) + " drove the disease spirits out of our warriors.";
+    if (IsScenePending(1064) && !VarSet(kVarWarriorDiseaseDrivenOut)) {
+        ScriptVarSetBool(kVarWarriorDiseaseDrivenOut, true);
+        ScriptVarSetInt(kVarWarriorDiseaseSpirits, 0);
+        text = DeityOpening(kDeityHealing) + " drove the disease spirits out of our warriors.";
         n = 0;
     } else if (n >= sick && incurable == 0) {
-        text = DeityOpening(4) + " cured all of our sick.";
+        text = DeityOpening(kDeityHealing) + " cured all of our sick.";
     } else {
-        text = DeityOpening(4) + " cured " + Num(std::min(n, sick - (incurable ? 1 : 0))) + " of our sick.";
+        text = DeityOpening(kDeityHealing) + " cured " + Num(std::min(n, sick - (incurable ? 1 : 0))) + " of our sick.";
         if (incurable) {
             const CPerson* p = c.Person(incurable);
-            text += " She could do nothing for " + (p ? p->name : ScriptVars[237].OwnText()) + ".";
+            text += " She could do nothing for " + (p ? p->name : ScriptVars[kVarIncurablePerson].OwnText()) + ".";
         }
     }
     CureSick(c, n, incurable);
@@ -120,8 +120,8 @@ std::string CureTheSick(CClan& c, int value) {
 
 std::string HealTheWounded(CClan& c, int value) {
     const int n = std::max(1, value * 3 / 2);
-    std::string text = n >= c.WoundedCount(true) ? DeityOpening(4) + " healed all of our wounded."
-                                                 : DeityOpening(4) + " healed " + Num(n) + " of our wounded.";
+    std::string text = n >= c.WoundedCount(true) ? DeityOpening(kDeityHealing) + " healed all of our wounded."
+                                                 : DeityOpening(kDeityHealing) + " healed " + Num(n) + " of our wounded.";
     c.HealWounded(Sat16(n));
     return text;
 }
@@ -129,7 +129,7 @@ std::string HealTheWounded(CClan& c, int value) {
 std::string ReturnFromTheDead(CClan& c, int16_t target) {
     CPerson* p = c.Person(target);
     if (!p) return "";
-    const std::string text = DeityOpening(4) + " brought " + p->name + "'s spirit back from the land of the dead!";
+    const std::string text = DeityOpening(kDeityHealing) + " brought " + p->name + "'s spirit back from the land of the dead!";
     SagaAppend(ScriptGameDate / 11, text);
     p->deathStage = 0;
     p->status = kPersonHome;
@@ -138,7 +138,7 @@ std::string ReturnFromTheDead(CClan& c, int16_t target) {
     if (Owns(c, 96)) {
         p->skills[RollDie(7) - 1] += 0.95;
         ScriptLoadPerson(c.index, target);
-        ScriptVars[1340] = ScriptAccumulator;
+        ScriptVars[kVarRevivedPerson] = ScriptAccumulator;
         QueueScene(1691, -1);
     }
     return text;
@@ -146,7 +146,7 @@ std::string ReturnFromTheDead(CClan& c, int16_t target) {
 
 std::string TricksterLuck(CClan& c, int value) {
     bool lucky = RollDie(2) == 1;
-    if (!lucky && YearOmen == 25) lucky = RollDie(2) == 1;
+    if (!lucky && YearOmen == kOmenTricksterReliable) lucky = RollDie(2) == 1;
     switch (RollDie(4)) {
         case 1: {
             const int n = std::max(1, value / 5);
@@ -163,7 +163,7 @@ std::string TricksterLuck(CClan& c, int value) {
         case 3:
             if (!lucky) return "We dug where the trickster pointed and found nothing but rocks.";
             c.SetGoods(c.goods + 2 * value);
-            return DeityOpening(7) + " told us " +
+            return DeityOpening(kDeityTrickster) + " told us " +
                    (RollDie(2) == 1 ? "where some silver was buried." : "about a bird's nest containing jewelry.");
         default: {
             if (lucky) {
@@ -174,7 +174,7 @@ std::string TricksterLuck(CClan& c, int value) {
                 }
                 const int n = std::min(std::max(1, value / 4), wounded);
                 c.HealWounded(Sat16(n));
-                return DeityOpening(7) + " healed " + Num(n) + " of our wounded.";
+                return DeityOpening(kDeityTrickster) + " healed " + Num(n) + " of our wounded.";
             }
             const int n = std::max(1, value / 10);
             c.MovePeople(Sat16(n), 0, 2);
@@ -185,9 +185,9 @@ std::string TricksterLuck(CClan& c, int value) {
 }
 
 std::string TricksterHarm(CClan& c, int value) {
-    CClan& l = ClanOfVariable(33);
+    CClan& l = ClanOfVariable(kVarOpponent);
     const int option = l.index == 31 || l.index == 32 ? 2 : RollDie(3);
-    std::string text = DeityOpening(7);
+    std::string text = DeityOpening(kDeityTrickster);
     if (option == 1) {
         const int n = std::max(2, value / 5);
         text += " stole the wool from " + Num(n) + " " + l.name + " sheep; they died of cold.";
@@ -209,7 +209,7 @@ std::string TricksterHarm(CClan& c, int value) {
 
 std::string Knowledge(CClan& c, int16_t kind) {
     if (kind == 1) {
-        CClan& k = ClanOfVariable(33);
+        CClan& k = ClanOfVariable(kVarOpponent);
         const CClanRelation& r = c.Relation(k.index);
         std::string text = (r.attitude < 1 && r.alliance != 0 ? "Despite our alliance, the " : "The ") + k.pluralName;
         if (r.attitude < 1) {
@@ -225,10 +225,10 @@ std::string Knowledge(CClan& c, int16_t kind) {
         return text;
     }
     if (kind == 2) {
-        CClan& k = ClanOfVariable(33);
+        CClan& k = ClanOfVariable(kVarOpponent);
         std::string text = "The " + k.pluralName + " can field ";
         AppendCount(text, k.weaponthanes.healthy, "weaponthane", "weaponthanes");
-        text += " and " + Num(k.AvailableFootmen(6)) + " footmen. Their magic is ";
+        text += " and " + Num(k.AvailableFootmen(kBattleRaidOnClan)) + " footmen. Their magic is ";
         return text + (k.magic <= 0 ? "depleted." : k.magic <= 3 ? "adequate." : "strong.");
     }
     if (kind == 3) {
@@ -253,19 +253,19 @@ std::string Knowledge(CClan& c, int16_t kind) {
 }
 
 std::string SpreadDisease(CClan& j) {
-    const int n = RollDice(6 - j.TempleLevel(4), 20);
+    const int n = RollDice(6 - j.TempleLevel(kDeityHealing), 20);
     j.MovePeople(Sat16(n), 0, 2);
     j.SetWeaponthanes(j.weaponthanes.healthy);
     ScriptLoadClan(j.index);
-    ScriptVars[357] = ScriptAccumulator;
+    ScriptVars[kVarSickenedClans] = ScriptAccumulator;
     QueueScene(47, 1);
-    return DeityOpening(12) + " will visit the " + j.pluralName + " with sickness.";
+    return DeityOpening(kDeityChaos) + " will visit the " + j.pluralName + " with sickness.";
 }
 
 std::string Blight(CClan& j) {
     j.cropBlight = Sat16(j.cropBlight + RollDice(2, 3));
     ScriptLoadClan(j.index);
-    ScriptVars[356] = ScriptAccumulator;
+    ScriptVars[kVarBlightedClans] = ScriptAccumulator;
     QueueScene(46, 1);
     return DeityOpening(13) + " will send blight upon the fields of the " + j.pluralName + ".";
 }
@@ -296,15 +296,15 @@ void Succeeded(CClan& c, int d, int slot, int value, int16_t target) {
         case 110: text = Knowledge(c, target); break;
         case 120:
             CureSick(c, c.SickCount(true), 0);
-            if (ScriptVarGetInt(237) != 0) {
-                ScriptVarSetInt(237, 0);
+            if (ScriptVarGetInt(kVarIncurablePerson) != 0) {
+                ScriptVarSetInt(kVarIncurablePerson, 0);
                 RemovePendingScene(687);
             }
-            text = DeityOpening(12) + " lifted the sickness from all of our people.";
+            text = DeityOpening(kDeityChaos) + " lifted the sickness from all of our people.";
             break;
-        case 121: text = DeityOpening(12) + " will not plague us for a while."; break;
-        case 122: text = SpreadDisease(ClanOfVariable(33)); break;
-        case 131: text = Blight(ClanOfVariable(33)); break;
+        case 121: text = DeityOpening(kDeityChaos) + " will not plague us for a while."; break;
+        case 122: text = SpreadDisease(ClanOfVariable(kVarOpponent)); break;
+        case 131: text = Blight(ClanOfVariable(kVarOpponent)); break;
         default: break;
     }
     SharedTextBuffer().AssignRange(text);
@@ -321,16 +321,16 @@ void Failed(CClan& c, int d, int slot, int16_t target) {
         text = kLearningFailed[RollDie(7) - 1];
     } else if (d == 1 && slot == 2) {
         text = "Our ancestors said they did not wish to face their enemies.";
-    } else if (d == 4 && slot == 0) {
-        text = DeityOpening(4) + " chose not to cure our sick.";
-    } else if (d == 4 && slot == 1) {
-        text = DeityOpening(4) + " chose not to heal our wounded.";
-    } else if (d == 4 && slot == 2) {
+    } else if (d == kDeityHealing && slot == 0) {
+        text = DeityOpening(kDeityHealing) + " chose not to cure our sick.";
+    } else if (d == kDeityHealing && slot == 1) {
+        text = DeityOpening(kDeityHealing) + " chose not to heal our wounded.";
+    } else if (d == kDeityHealing && slot == 2) {
         const CPerson* p = c.Person(target);
-        text = DeityOpening(4) + " was unable to bring back " + (p ? p->name : std::string("the dead")) +
+        text = DeityOpening(kDeityHealing) + " was unable to bring back " + (p ? p->name : std::string("the dead")) +
                " from the land of the dead.";
-    } else if (d == 7) {
-        text = DeityOpening(7) + " only laughed at our request.";
+    } else if (d == kDeityTrickster) {
+        text = DeityOpening(kDeityTrickster) + " only laughed at our request.";
     }
     SharedTextBuffer().AssignRange(text);
 }

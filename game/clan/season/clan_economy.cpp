@@ -10,12 +10,12 @@ namespace wymr {
 using namespace season;
 
 int16_t CClan::TradeRouteCapacity() {
-    const int base = HasBlessing(9, 2, 1) || HasBlessing(9, 4, 3) ? 4 : 3;
-    return static_cast<int16_t>(TempleLevel(9) + base + (tribe > 0 ? 1 : 0) + (MagicPoints(MagicArea::Trade) > 1 ? 1 : 0) + 1);
+    const int base = HasBlessing(kDeityTrade, 2, 1) || HasBlessing(kDeityTrade, 4, 3) ? 4 : 3;
+    return static_cast<int16_t>(TempleLevel(kDeityTrade) + base + (tribe > 0 ? 1 : 0) + (MagicPoints(MagicArea::Trade) > 1 ? 1 : 0) + 1);
 }
 
 double CClan::GoodsIncome() {
-    const bool greatTemple9 = TempleLevel(9) == 3;
+    const bool greatTemple9 = TempleLevel(kDeityTrade) == 3;
     const int k = 5 + (greatTemple9 ? 1 : 0) - (tribe > 0 ? 0 : 1);
     double sum = 0;
     for (int i = 0; i < k; ++i) sum += RollDie(10) / 10.0 + 0.7;
@@ -32,7 +32,7 @@ double CClan::GoodsIncome() {
         }
     const int c = CrafterLimit();
     double income = (crafters.healthy - c) * sum / 3 + c * sum;
-    if (IsPlayer()) income *= 1 + Var(542) / 100.0;
+    if (IsPlayer()) income *= 1 + Var(kVarCraftersGoodsPercent) / 100.0;
     return income;
 }
 
@@ -50,28 +50,28 @@ void CClan::TradeRoutesUpkeep(int32_t season) {
             relations[partners[i]].tradeRoute = 0;
             lost.AddClan(partners[i]);
         }
-        ScriptVars[368] = lost;
+        ScriptVars[kVarDroppedRouteClans] = lost;
         QueueScene(63, 0);
     }
     if (IsPlayer()) n = std::min(n, cap);
-    double m = IsPlayer() ? 1 + Var(246) / 100.0 : 1;
+    double m = IsPlayer() ? 1 + Var(kVarMarketProfitPercent) / 100.0 : 1;
     m *= goods < 501 ? 1.5 : goods < 601 ? 1.3 : goods < 751 ? 1.2 : goods < 1001 ? 1.1 : 1;
     const int tradePoints = MagicPoints(MagicArea::Trade);
-    const int a = tradePoints + (HasBlessing(9, 2, 1) ? RollDie(2) : 0);
+    const int a = tradePoints + (HasBlessing(kDeityTrade, 2, 1) ? RollDie(2) : 0);
     const int market = MarketLevel();
     if (market == 1 && season == 2) ChangeGoods(Trunc(RollDice(a + 1, 12) * m));
     if (market >= 2) {
         ChangeGoods(Trunc(RollDice(market == 2 ? a + 1 : a + 2, 3) * m));
         if (HasBlessing(11, 3, 3)) ChangeGoods(1);
     }
-    if (HasBlessing(9, 3, 2)) {
-        const int f = HasBlessing(9, 4, 3) ? 1 : 0;
+    if (HasBlessing(kDeityTrade, 3, 2)) {
+        const int f = HasBlessing(kDeityTrade, 4, 3) ? 1 : 0;
         const int v = food + RollDice(f + n + 1, tradePoints + 5);
         if (v <= 32000) food = static_cast<int16_t>(v);
     }
     if (season == 2) {
         if (HasBlessing(11, 3, 3)) ChangeGoods(Trunc(TradeRouteCount() * m));
-        if (index == 23) ChangeGoods(Trunc(Var(247) * m));
+        if (index == 23) ChangeGoods(Trunc(Var(kVarClan23MarketGoods) * m));
     }
 }
 
@@ -79,12 +79,12 @@ void CPlayerClan::HolyPlaceUpkeep() {
     int cowsDue = 0, goodsDue = 0;
     for (int d = 1; d <= kDeities; ++d) {
         const int level = TempleLevel(d);
-        const bool cheap = level == 3 && d == 9 && Owns(*this, 99);
+        const bool cheap = level == 3 && d == kDeityTrade && Owns(*this, 99);
         goodsDue += cheap ? 6 : kHolyPlaceGoods[level];
         cowsDue += cheap ? 3 : kHolyPlaceCows[level];
     }
-    ScriptVarSetInt(369, cowsDue);
-    ScriptVarSetInt(370, goodsDue);
+    ScriptVarSetInt(kVarHolyPlaceCowsCost, cowsDue);
+    ScriptVarSetInt(kVarHolyPlaceGoodsCost, goodsDue);
     if (CattleKept() < cowsDue || goods < goodsDue) {
         auto pick = [](uint32_t mask) {
             CShortList found;
@@ -107,7 +107,7 @@ void CPlayerClan::HolyPlaceUpkeep() {
             }
         }
         if (d != 0) {
-            ScriptVarSetValueWithText(166, d, WorldDeityName(d));
+            ScriptVarSetValueWithText(kVarAbandonedHolyPlaceDeity, d, WorldDeityName(d));
             QueueScene(scene, -1);
         }
     }
@@ -194,7 +194,7 @@ void CClan::OtherClanDecisions() {
         const int t = weaponthanes.Total(), limit = WeaponthaneLimit();
         if (t < limit) {
             // Two dice in their order: one for the extra recruit, then the three-sided one.
-            const int extra = RollDie(Var(168) + 1) < 2 ? 1 : 0;
+            const int extra = RollDie(Var(kVarDifficulty) + 1) < 2 ? 1 : 0;
             const int d = limit + extra - RollDie(3) - t;
             if (d > 0 && goods >= 3 * d && t < horses && RollDie(2) == 1) {
                 SetWeaponthanes(static_cast<int16_t>(weaponthanes.healthy + d));

@@ -48,8 +48,8 @@ int16_t CClan::PastureNeeded() const {
     LivestockSplit(&kept, nullptr, &sheep);
     int n = sheep / 240 + horses / 36 + kept / 40;
     if (Owns(*this, 19)) n -= (2 * cows / 240) / 2;
-    if (Var(679) > 0) n += Var(679) * 3 / 40;
-    if (IsPlayer() && Var(1063) > 0) n += Var(1063) / 40;
+    if (Var(kVarPastureNeedAll) > 0) n += Var(kVarPastureNeedAll) * 3 / 40;
+    if (IsPlayer() && Var(kVarPastureNeedPlayer) > 0) n += Var(kVarPastureNeedPlayer) / 40;
     return Sat16(n);
 }
 
@@ -79,7 +79,7 @@ int Workers(const CClan& c, bool withTreasure69) {
     if (c.HasBlessing(3, 2, 1)) w = static_cast<int>(c.farmers.healthy * 0.1 + w);
     if (withTreasure69 && Owns(c, 69) && c.RingHasWorshipper(DeityBit(3), true))
         w = static_cast<int>(c.farmers.healthy * 0.25 + w);
-    if (c.IsPlayer()) w += static_cast<int>(w * Var(223) / 100.0 + 0.5);
+    if (c.IsPlayer()) w += static_cast<int>(w * Var(kVarLandWorkersPercent) / 100.0 + 0.5);
     return w;
 }
 
@@ -132,20 +132,20 @@ int16_t CClan::HarvestEstimate() {
     const int w = static_cast<int>(need);
     const double k = w <= 0 ? 1.0 : std::min(1.0, static_cast<double>(farmers.healthy) / w);
     double late = f * 0.5 * (Owns(*this, 34) ? 1.15 : 1.0), middle = f * 0.35, early = f * 0.15;
-    if (Situation(*this, 3)) late *= 0.5;
-    if (Situation(*this, 4)) middle *= 0.5;
+    if (Situation(*this, kOmenLateCropTrouble)) late *= 0.5;
+    if (Situation(*this, kOmenMiddleCropTrouble)) middle *= 0.5;
     if (HasBlessing(6, 2, 1)) late *= 1.05, middle *= 1.025, early *= 1.025;
     const double total = (late * 7.2 + early * 5.6 + middle * 7.2) * harvestFactor * k;
-    const int p = 4 * MagicPoints(MagicArea::Crops) + (HasBlessing(5, 2, 3) ? 3 : 0) + (HasBlessing(15, 2, 1) ? 3 : 0);
+    const int p = 4 * MagicPoints(MagicArea::Crops) + (HasBlessing(5, 2, 3) ? 3 : 0) + (HasBlessing(kDeityKingGod, 2, 1) ? 3 : 0);
     return Trunc(total * (1 + p / 100.0) * (Owns(*this, 33) ? 1.05 : 1.0) + 0.5);
 }
 
 void CClan::CheckCollapse() {
     const int h = HeadCount(*this);
     if (!(h < 200 || cows < 100) || IsScenePending(328)) return;
-    ScriptVarSetInt(492, cows < 100 ? -1355 : -1354);
+    ScriptVarSetInt(kVarRaidCollapseState, cows < 100 ? -1355 : -1354);
     ScriptLoadClan(index);
-    ScriptVars[488] = ScriptAccumulator;
+    ScriptVars[kVarRaidCollapseClan] = ScriptAccumulator;
     CShortList l = AdjacentClans();
     l.RemoveAll(PlayerClanIndex());
     auto draw = [&l, this](int16_t except) {
@@ -155,9 +155,9 @@ void CClan::CheckCollapse() {
         return c;
     };
     const int16_t c = draw(-1);
-    ScriptVars[489] = ClanReference(c);
+    ScriptVars[kVarRaidCollapseNeighbour1] = ClanReference(c);
     const int16_t d = draw(c);
-    ScriptVars[490] = ClanReference(d);
+    ScriptVars[kVarRaidCollapseNeighbour2] = ClanReference(d);
     QueueScene(328, 1);
     active = false;
 }

@@ -75,7 +75,7 @@ void CPlayerClan::SeasonalAction() {
         if (r <= 4) ScriptVarSetInt(kCounters[r - 1], Var(kCounters[r - 1]) + 1);
         lastEventDraw = static_cast<int16_t>(date);
     }
-    if (date - lastMythwalkDate > (year > 1340 && !VarSet(366) ? 82 : 60) && !warned) {
+    if (date - lastMythwalkDate > (year > 1340 && !VarSet(kVarTenYearGoalOpen) ? 82 : 60) && !warned) {
         QueueScene(61, 0);
         lastMythwalkDate = static_cast<int16_t>(date);
     }
@@ -91,23 +91,23 @@ void CPlayerClan::SeasonalAction() {
 
 void CPlayerClan::SituationScenes() {
     const int year = ScriptGameDate / 11;
-    if (Var(168) + 12 < kingFriction && tribe == 0 && !IsScenePending(634) && !IsScenePending(637) &&
-        NeverPlayed(634) && !VarSet(367)) {
+    if (Var(kVarDifficulty) + 12 < kingFriction && tribe == 0 && !IsScenePending(634) && !IsScenePending(637) &&
+        NeverPlayed(634) && !VarSet(kVarScenes634And637Condition)) {
         if (mythwalkActive[6]) QueueScene(634, static_cast<int16_t>(RollDice(2, 3)));
         else if (NeverPlayed(636)) QueueScene(637, static_cast<int16_t>(RollDice(2, 3)));
     }
     const int b = static_cast<int>(std::count(mythwalkActive, mythwalkActive + 10, true));
-    if (holdsKingship && GameCalendar.gameLength != 1 && VarSet(831)) {
-        if (b > 2 && IsSceneAvailable(909) && year - Var(826) > 10) {
+    if (holdsKingship && GameCalendar.gameLength != 1 && VarSet(kVarFirstTribesFlag)) {
+        if (b > 2 && IsSceneAvailable(909) && year - Var(kVarScene909Year) > 10) {
             QueueScene(909, static_cast<int16_t>(RollDice(2, 6)));
             return;
         }
-        if (b > 6 && IsSceneAvailable(1374) && !IsScenePending(909) && year - Var(919) > 10) {
+        if (b > 6 && IsSceneAvailable(1374) && !IsScenePending(909) && year - Var(kVarYearsLeft17) > 10) {
             QueueScene(1374, static_cast<int16_t>(RollDice(2, 6)));
             return;
         }
     }
-    if (food * 2 < FoodNeedUntilHarvest() && IsSceneAvailable(513) && Var(168) < RollDie(6)) return QueueScene(513, 0);
+    if (food * 2 < FoodNeedUntilHarvest() && IsSceneAvailable(513) && Var(kVarDifficulty) < RollDie(6)) return QueueScene(513, 0);
     const int d = RollDie(3);
     static constexpr struct {
         int16_t clan, below;
@@ -116,8 +116,8 @@ void CPlayerClan::SituationScenes() {
     } kGrudges[] = {{29, -55, 682, 1}, {30, -54, 684, 0}, {33, -55, 962, 1}, {41, -55, 963, 2}, {40, -46, 1461, 1}};
     for (const auto& g : kGrudges) {
         if (AttitudeOf(*this, g.clan) >= g.below || !IsSceneAvailable(g.scene)) continue;
-        if (g.clan == 41 && VarSet(222)) continue;
-        if (g.clan == 40 && Var(107) <= 0) continue;
+        if (g.clan == 41 && VarSet(kVarNoScenes907And963)) continue;
+        if (g.clan == 40 && Var(kVarThreatThird) <= 0) continue;
         QueueScene(g.scene, static_cast<int16_t>(d + g.extra));
         return;
     }
@@ -151,13 +151,13 @@ void CPlayerClan::SituationScenes() {
     }
     const CTribe* t = tribe > 0 ? TribeById(tribe) : nullptr;
     if (holdsKingship) {
-        if ((kingFriction < 10 || Var(248) < -1) && Var(813) != -1360 && IsSceneAvailable(747)) return QueueScene(747, 0);
-    } else if (Var(248) < -40 && !VarSet(1012) && t && t->kingClan > 0 && IsSceneAvailable(1046)) {
+        if ((kingFriction < 10 || Var(kVarTribalMood) < -1) && Var(kVarScene747Condition) != -1360 && IsSceneAvailable(747)) return QueueScene(747, 0);
+    } else if (Var(kVarTribalMood) < -40 && !VarSet(kVarNoScene1045) && t && t->kingClan > 0 && IsSceneAvailable(1046)) {
         return QueueScene(1045, 0);
     }
     if (t) {
-        if (holdsKingship && ScriptVars[528].IsSet()) {
-            CScriptValue set = ScriptVars[528];
+        if (holdsKingship && ScriptVars[kVarKingClanSet].IsSet()) {
+            CScriptValue set = ScriptVars[kVarKingClanSet];
             if (set.CountMembers() > 1 && IsSceneAvailable(868)) return QueueScene(868, 0);
         }
         for (const TribeMember& m : t->members) {
@@ -173,8 +173,8 @@ void CPlayerClan::SituationScenes() {
             if (IsSceneAvailable(552) && !IsScenePending(1407)) return QueueScene(552, 0);
         }
         if (members < 4 && Tribes().size() > 1 && RollDie(2) == 1 && !IsScenePending(552)) {
-            ScriptVarSetInt(532, 1);
-            ScriptVarSetBool(382, true);
+            ScriptVarSetInt(kVarSmallTribeScenesMark, 1);
+            ScriptVarSetBool(kVarSmallTribeScenesQueued, true);
             QueueScene(340, 0);
             QueueScene(917, 0);
             return;
@@ -187,18 +187,18 @@ void CPlayerClan::SituationScenes() {
         int16_t worst = 0, most = -1;
         for (auto& [c, r] : relations) {
             if (c < 2 || (c >= 27 && c <= 44) || c > ClanCount() || !ClanByIndex(c)->active) continue;
-            if (r.feud == 0 && r.resentment >= Var(293) && r.resentment > most) worst = c, most = r.resentment;
+            if (r.feud == 0 && r.resentment >= Var(kVarNewEnemyResentment) && r.resentment > most) worst = c, most = r.resentment;
         }
         if (worst != 0) {
             CClanRelation& r = Relation(worst);
             r.alliance = 0;
             r.feud = 1;
             ScriptLoadClan(worst);
-            ScriptVars[414] = ScriptAccumulator;
+            ScriptVars[kVarNewFeudClan] = ScriptAccumulator;
             QueueScene(RollDie(3) != 1 || IsScenePending(1170) ? 146 : 1168, 0);
         }
     }
-    if (farmers.healthy < 10 * thralls.Total() && Var(245) < -20 && IsSceneAvailable(1392)) return QueueScene(1392, 0);
+    if (farmers.healthy < 10 * thralls.Total() && Var(kVarThrallMorale) < -20 && IsSceneAvailable(1392)) return QueueScene(1392, 0);
     const int heads = HeadCount(*this);
     if (heads <= 1200) return;
     if (heads > 1300 && IsSceneAvailable(506)) return QueueScene(506, 0);

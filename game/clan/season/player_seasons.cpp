@@ -29,17 +29,17 @@ void CPlayerClan::SeasonUpdate(int16_t units) {
     NewlyDead().Clear();
     if (s == 6) SacredTimeMagic();
     firstYear = false;
-    if (unit % 2 == 0 && HasBlessing(4, 3, 3)) {
+    if (unit % 2 == 0 && HasBlessing(kDeityHealing, 3, 3)) {
         int16_t* lowest = &mood;
         for (int16_t* m : {&farmersMood, &weaponthanesMood})
             if (*m < *lowest) lowest = m;
         if (*lowest < 0) ++*lowest;
     }
-    if (YearOmen == 39) AddTo(mood, 1);
-    if (YearOmen == 40) AddTo(mood, -1);
+    if (YearOmen == kOmenHarmony) AddTo(mood, 1);
+    if (YearOmen == kOmenRancour) AddTo(mood, -1);
     if (s == 2 && firstUnit) {
         ApplyYearlyRelations();
-        if (Var(258) != 0) SetGoods(goods - Var(258));
+        if (Var(kVarYearlyGoodsTaken) != 0) SetGoods(goods - Var(kVarYearlyGoodsTaken));
         if (Owns(*this, 114)) {
             const int e = RollDie(fields / 29);
             SetMagic(static_cast<int16_t>(magic + e));
@@ -48,12 +48,12 @@ void CPlayerClan::SeasonUpdate(int16_t units) {
         }
     }
     if (s == 3 && firstUnit) {
-        if (YearOmen == 26 && (HasBlessing(15, 2, 1) || Var(361) < 0)) ClearYearOmen();
-        if (YearOmen == 24 && HasBlessing(5, 2, 3)) ClearYearOmen();
+        if (YearOmen == kOmenNoRain && (HasBlessing(kDeityKingGod, 2, 1) || Var(kVarYearOmen) < 0)) ClearYearOmen();
+        if (YearOmen == kOmenNoSunshine && HasBlessing(5, 2, 3)) ClearYearOmen();
     }
     if (s == 4 && firstUnit) {
-        if (YearOmen == 9) QueueScene(48, -1);
-        if (YearOmen == 10) {
+        if (YearOmen == kOmenSevereWinter) QueueScene(48, -1);
+        if (YearOmen == kOmenMildWeather) {
             ChangeCows(*this, CountSuccesses(cows, 0.018, 1));
             horses = Sat16(horses + CountSuccesses(horses, 0.009, 1));
         }
@@ -66,15 +66,15 @@ void CPlayerClan::SeasonUpdate(int16_t units) {
     if (s == 3 && firstUnit) HarvestReport();
     if (IsScenePending(68)) scene68Seen = true;
     if (NewlyDead().CountMembers() > 0) {
-        ScriptVars[158] = NewlyDead();
+        ScriptVars[kVarNewlyDead] = NewlyDead();
         QueueScene(66, -1);
         CheckRingDeities();
     }
-    if (battlesThisYear > 30 && !VarSet(257)) {
+    if (battlesThisYear > 30 && !VarSet(kVarTutorial)) {
         const int r = RollDie(10);
         if (battlesThisYear - 30 >= r && IsSceneAvailable(517)) QueueScene(517, 0);
     }
-    const uint32_t var109 = static_cast<uint32_t>(Var(109));
+    const uint32_t var109 = static_cast<uint32_t>(Var(kVarThreatUndead));
     if (static_cast<int32_t>(var109) > static_cast<int32_t>(lastVar109) && Owns(*this, 65)) QueueScene(378, 0);
     lastVar109 = var109;
     if ((s == 1 || s == 4) && HeadCount(*this) > 1200) AddTo(mood, -1);
@@ -91,12 +91,12 @@ void CPlayerClan::YearStartTotals() {
 
 void CPlayerClan::SacredTimeMagic() {
     AddTo(yearsAsClanType, 1);
-    ScriptVarSetInt(342, 0);
-    if (!firstYear) ScriptVarSetBool(257, false);
+    ScriptVarSetInt(kVarRecentMythwalkSeason, 0);
+    if (!firstYear) ScriptVarSetBool(kVarTutorial, false);
     battlesThisYear = 0;
     if (Owns(*this, 117)) AddTo(weaponthanesMood, 3);
-    AddTo(food, -Var(1319));
-    AddTo(magic, -Var(1317));
+    AddTo(food, -Var(kVarSacredTimeFoodTaken));
+    AddTo(magic, -Var(kVarSacredTimeMagicTaken));
     if (MagicPoints(MagicArea::Twelfth) >= RollDie(10)) {
         CShortList deities;
         for (int16_t d = 1; d <= kDeities; ++d)
@@ -112,22 +112,22 @@ void CPlayerClan::SacredTimeMagic() {
             }
         }
     }
-    if (VarSet(257)) return;
+    if (VarSet(kVarTutorial)) return;
     int margin = 0;
     if (MagicPoints(MagicArea::Herds) > 0 && !OpposedRoll(BestAnimals(-1), 2, margin)) {
         SetClanFlag(5, 0);
-        ScriptVarSetBool(363, true);
+        ScriptVarSetBool(kVarMagicArea5Lost, true);
     }
     if (MagicPoints(MagicArea::Crops) > 0 && !OpposedRoll(BestPlants(-1), 2, margin)) {
         SetClanFlag(2, 0);
-        ScriptVarSetBool(362, true);
+        ScriptVarSetBool(kVarMagicArea2Lost, true);
     }
 }
 
 void CPlayerClan::LandFollowsWorkers() {
     int w = static_cast<int>(thralls.healthy * 0.75 + farmers.healthy);
     if (HasBlessing(3, 2, 1)) w += static_cast<int>(farmers.healthy * 0.1);
-    w += static_cast<int>(w * Var(223) / 100.0 + 0.5);
+    w += static_cast<int>(w * Var(kVarLandWorkersPercent) / 100.0 + 0.5);
     const int c = CropWorkNeed(false), h = HerdWorkNeed(false);
     if (c + h <= 0) return;
     int cropWorkers = c, herdWorkers = h;
@@ -156,7 +156,7 @@ void CPlayerClan::LandFollowsWorkers() {
 
 void CPlayerClan::SeasonMoods() {
     scene68SeenLast = scene68Seen;
-    AddTo(mood, Var(204));
+    AddTo(mood, Var(kVarSeasonMoodBonus));
     if (Owns(*this, 17) && farmersMood < -50) AddTo(farmersMood, 5);
     if (Owns(*this, 94)) AddTo(mood, 1);
     if (LivingPersonCount() < 18 && RollDie(2) == 1) AddRandomPerson();
@@ -177,17 +177,17 @@ void CPlayerClan::SeasonMoods() {
 }
 
 void CPlayerClan::HarvestReport() {
-    ScriptVarSetBool(186, harvestFlagA);
-    ScriptVarSetBool(219, harvestFlagB);
+    ScriptVarSetBool(kVarHarvestReportFlag1, harvestFlagA);
+    ScriptVarSetBool(kVarHarvestReportFlag2, harvestFlagB);
     const int f = GameCalendar.forecast;
     int32_t scene = 0;
-    if (f < 2 || Var(162) > 5 || YearOmen == 26 || YearOmen == 24) scene = 52;
+    if (f < 2 || Var(kVarHarvestTakenPercent) > 5 || YearOmen == kOmenNoRain || YearOmen == kOmenNoSunshine) scene = 52;
     else if (f >= 7) scene = 54;
-    else if (harvestFlagA || harvestFlagB || YearOmen == 3 || VarSet(362) || VarSet(363) || YearOmen == 4) scene = 53;
+    else if (harvestFlagA || harvestFlagB || YearOmen == kOmenLateCropTrouble || VarSet(kVarMagicArea2Lost) || VarSet(kVarMagicArea5Lost) || YearOmen == kOmenMiddleCropTrouble) scene = 53;
     if (scene) QueueScene(scene, -1);
     harvestFlagA = harvestFlagB = false;
-    if (YearOmen == 3 || YearOmen == 4) ClearYearOmen();
-    ScriptVarSetInt(162, 0);
+    if (YearOmen == kOmenLateCropTrouble || YearOmen == kOmenMiddleCropTrouble) ClearYearOmen();
+    ScriptVarSetInt(kVarHarvestTakenPercent, 0);
 }
 
 void CPlayerClan::ApplyYearlyRelations() {
@@ -198,8 +198,8 @@ void CPlayerClan::ApplyYearlyRelations() {
         int n = MagicPoints(MagicArea::Diplomacy) > 0 && MagicPoints(MagicArea::Diplomacy) >= RollDie(4) ? RollDie(2) - 1 : (r.feud == 0 ? 1 : 0) - RollDie(2);
         if (r.alliance && HasBlessing(8, 2, 2)) ++n;
         if (r.attitude > 0 && HasBlessing(11, 3, 3) && RollDie(2) == 1) ++n;
-        if (YearOmen == 37) n += 5;
-        if (YearOmen == 38) n -= 5;
+        if (YearOmen == kOmenLuckInRelations) n += 5;
+        if (YearOmen == kOmenReputationSuffers) n -= 5;
         AddTo(r.attitude, n);
     }
     if (const CTribe* t = tribe > 0 ? TribeById(tribe) : nullptr) {
@@ -226,7 +226,7 @@ void CPlayerClan::ApplyYearlyRelations() {
         }
     }
     if (KingIsDead()) {
-        ScriptVarSetInt(248, Var(248) - 3);
+        ScriptVarSetInt(kVarTribalMood, Var(kVarTribalMood) - 3);
         AddTo(mood, -3);
     }
     const int h = HeadCount(*this);

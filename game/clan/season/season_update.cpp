@@ -28,9 +28,9 @@ void SeasonWork(CClan& c, int s, int t, int units) {
             if (c.cows > 0) ChangeCows(c, 1);
             if (c.horses > 0) c.horses = Sat16(c.horses + 1);
         }
-        if (c.IsPlayer() && Var(82) > 0) {
-            ChangeCows(c, Var(82));
-            ScriptVarSetInt(82, 0);
+        if (c.IsPlayer() && Var(kVarCowsAtNextSeason) > 0) {
+            ChangeCows(c, Var(kVarCowsAtNextSeason));
+            ScriptVarSetInt(kVarCowsAtNextSeason, 0);
         }
         c.sowing = Sat16(c.sowing + c.CropWorkers() * units);
         if (c.HasBlessing(3, 1, 0)) c.manure = Trunc(c.manure + c.ManureYield() * 1.25 * units);
@@ -42,14 +42,14 @@ void SeasonWork(CClan& c, int s, int t, int units) {
     case 3:
         c.HarvestStep();
         if (units == 2) c.HarvestStep();
-        if (firstUnit && c.IsPlayer() && Var(1064) > 0) {
+        if (firstUnit && c.IsPlayer() && Var(kVarHarvestFoodTaken) > 0) {
             // A loss of food beyond the store is dropped, like every change that would leave it
             // below zero.
-            if (c.food - Var(1064) >= 0) c.GainFood(static_cast<int16_t>(-Var(1064)));
-            ScriptVarSetInt(1064, 0);
+            if (c.food - Var(kVarHarvestFoodTaken) >= 0) c.GainFood(static_cast<int16_t>(-Var(kVarHarvestFoodTaken)));
+            ScriptVarSetInt(kVarHarvestFoodTaken, 0);
         }
         if (units == 2) {
-            if (c.TotalPopulation() > 0 && (!c.IsPlayer() || Var(207) < 1)) c.AddNewborns(1);
+            if (c.TotalPopulation() > 0 && (!c.IsPlayer() || Var(kVarNoBirths) < 1)) c.AddNewborns(1);
             if (Owns(c, 104)) c.magic = Sat16(c.magic + RollDie(6));
             if (Owns(c, 84)) c.GainFood(15);
         }
@@ -77,7 +77,7 @@ void SacredTime(CClan& c) {
     if (Owns(c, 101)) c.magic = Sat16(c.magic - RollDie(4));
     const int h = HeadCount(c);
     const int p = h > 900 ? static_cast<int>((h - 900) * 0.5 + 875) : h > 800 ? static_cast<int>((h - 800) * 0.75 + 800) : h;
-    c.magic = Sat16(c.magic + (Situation(c, 48) ? p / 200 : p / 100));
+    c.magic = Sat16(c.magic + (Situation(c, kOmenAncestorsMagic) ? p / 200 : p / 100));
     if (!c.IsPlayer()) {
         c.magic = Sat16(c.magic + 1);
         c.SpendMagic();
@@ -85,7 +85,7 @@ void SacredTime(CClan& c) {
         const bool emptySeat = std::find(std::begin(c.ring), std::end(c.ring), -1) != std::end(c.ring);
         if (emptySeat) c.magic = Sat16(c.magic - 1);
         if (c.ChiefWorshipsClanDeity()) c.magic = Sat16(c.magic + 1);
-        if (Owns(c, 35) && c.RingHasWorshipper(DeityBit(7), false)) c.magic = Sat16(c.magic + RollDie(2));
+        if (Owns(c, 35) && c.RingHasWorshipper(DeityBit(kDeityTrickster), false)) c.magic = Sat16(c.magic + RollDie(2));
         if (!emptySeat) {
             int sexes = 0;
             for (int16_t id : c.ring)
@@ -97,22 +97,22 @@ void SacredTime(CClan& c) {
 }
 
 void Healing(CClan& c) {
-    const bool holyPlace = c.HasHolyPlace(DeityBit(4));
-    int r = (holyPlace ? 5 : 3) + (c.HasBlessing(4, 1, 0) || c.HasBlessing(12, 1, 0) ? 3 : 0) + HealthPoints(c);
+    const bool holyPlace = c.HasHolyPlace(DeityBit(kDeityHealing));
+    int r = (holyPlace ? 5 : 3) + (c.HasBlessing(kDeityHealing, 1, 0) || c.HasBlessing(kDeityChaos, 1, 0) ? 3 : 0) + HealthPoints(c);
     int n = std::min<int>(c.SickCount(false), r);
     if (n > 0) c.MovePeople(static_cast<int16_t>(n), 2, 0);
     r = holyPlace ? 6 : 4;
-    if (c.IsPlayer() && Var(187) != 0) r *= 2;
-    if (c.IsPlayer() && Var(187) != 0 && Var(188) > 0) r *= 2;
-    r += (c.HasBlessing(4, 2, 1) ? 3 : 0) + HealthPoints(c);
+    if (c.IsPlayer() && Var(kVarWoundedGroupsHealFaster) != 0) r *= 2;
+    if (c.IsPlayer() && Var(kVarWoundedGroupsHealFaster) != 0 && Var(kVarWoundedHealFaster) > 0) r *= 2;
+    r += (c.HasBlessing(kDeityHealing, 2, 1) ? 3 : 0) + HealthPoints(c);
     n = std::min<int>(c.WoundedCount(false), r);
     if (n > 0) c.MovePeople(static_cast<int16_t>(n), 3, 0);
 }
 
 void Sickness(CClan& c, int units) {
-    if (!c.IsPlayer() || !VarSet(209)) {
+    if (!c.IsPlayer() || !VarSet(kVarNoSickness)) {
         int d = static_cast<int>(HeadCount(c) * 0.006 - HealthPoints(c));
-        if (c.IsPlayer()) d -= Var(169) / units;
+        if (c.IsPlayer()) d -= Var(kVarFewerSick) / units;
         if (d > 0) c.MovePeople(static_cast<int16_t>(d), 0, 2);
     }
     c.SetWeaponthanes(c.weaponthanes.healthy);
@@ -136,8 +136,8 @@ void PersonsAge(CClan& c, int units) {
             continue;
         }
         const bool protectedFromAge = (c.IsPlayer() && n == c.kingPerson &&
-                                       (GameCalendar.gameLength == 1 || VarSet(717))) ||
-                                      p.sickSeasons > 100 || VarSet(257);
+                                       (GameCalendar.gameLength == 1 || VarSet(kVarChiefProtected))) ||
+                                      p.sickSeasons > 100 || VarSet(kVarTutorial);
         bool mastered = false;
         if (p.SeasonAging(units, c.SetupChoice(), protectedFromAge, mastered)) {
             if (c.IsPlayer()) {
@@ -152,8 +152,8 @@ void PersonsAge(CClan& c, int units) {
         if (mastered && c.IsPlayer() && !reported) {
             reported = true;
             ScriptLoadPerson(c.index, static_cast<int16_t>(n));
-            ScriptVars[216] = ScriptAccumulator;
-            ScriptVarSetInt(100, p.BestSkillIndex());
+            ScriptVars[kVarNotedPerson] = ScriptAccumulator;
+            ScriptVarSetInt(kVarBestSkillIndex, p.BestSkillIndex());
             QueueScene(65, -1);
             p.skillMastered = true;
         }
@@ -175,7 +175,7 @@ void Overgrazing(CClan& c) {
     if (cows > 0) AppendCount(b, cows, "cow", "cows");
     if (b.Length() > 0 && horses > 0) b.Append(" and ");
     if (horses > 0) AppendCount(b, horses, "horse", "horses");
-    ScriptVarSetText(358, b.Text());
+    ScriptVarSetText(kVarOvergrazingText, b.Text());
     QueueScene(49, -1);
 }
 
@@ -210,23 +210,23 @@ void Famine(CClan& c, int need) {
     c.ThrallsChanged();
     c.ConsumeFood(c.food);
     if (c.IsPlayer()) {
-        ScriptVarSetInt(238, s2);
-        ScriptVarSetInt(239, s - s2);
+        ScriptVarSetInt(kVarFamineDeaths, s2);
+        ScriptVarSetInt(kVarFamineSick, s - s2);
         QueueScene(68, -1);
     }
     c.mood = Sat16(c.mood - s2);
 }
 
 void Newborns(CClan& c, int units) {
-    if (c.IsPlayer() && Var(207) > 0) return;
+    if (c.IsPlayer() && Var(kVarNoBirths) > 0) return;
     double r = BirthPoints(c) * 0.0015 + 0.07 / 11;
     if (c.HasBlessing(6, 1, 0)) r += 0.002;
     if (c.HasBlessing(19, 1, 0)) r -= 0.0015;
-    if (Situation(c, 13)) r += 0.01;
-    if (Situation(c, 14)) r -= 0.01;
-    if (c.IsPlayer() && Var(1334) != 0) {
-        c.AddNewborns(static_cast<int16_t>(Var(1334)));
-        ScriptVarSetInt(1334, 0);
+    if (Situation(c, kOmenMoreBirths)) r += 0.01;
+    if (Situation(c, kOmenFewerBirths)) r -= 0.01;
+    if (c.IsPlayer() && Var(kVarNewborns) != 0) {
+        c.AddNewborns(static_cast<int16_t>(Var(kVarNewborns)));
+        ScriptVarSetInt(kVarNewborns, 0);
     }
     c.AddNewborns(static_cast<int16_t>(CountSuccesses(HeadCount(c), r, units)));
 }
@@ -235,9 +235,9 @@ void Spoilage(CClan& c, int units, int seasonLeft) {
     const int h = HeadCount(c);
     double q = Owns(c, 72) ? 0.115 : 0.16;
     if (c.HasBlessing(6, 4, 2)) q -= 0.045;
-    if (c.HasBlessing(14, 3, 2)) q -= 0.025;
-    if (Situation(c, 19)) q -= 0.1;
-    if (Situation(c, 20)) q += 0.05;
+    if (c.HasBlessing(kDeityHunting, 3, 2)) q -= 0.025;
+    if (Situation(c, kOmenLessSpoilage)) q -= 0.1;
+    if (Situation(c, kOmenVermin)) q += 0.05;
     if (c.food > 2 * h) q += 0.1;
     if (c.food > 3 * h) q += 0.1;
     if (h * 0.25 > c.food) q -= 0.125;
@@ -254,27 +254,27 @@ void HerdGrowth(CClan& c, int s, int units) {
         const bool short_ = kept < c.cows;
         double r = short_ ? 0 : c.cows < 500 ? 0.0135 : c.cows < 750 ? 0.0108 : 0.009;
         r += HerdPoints(c) * 0.0015;
-        if (c.IsPlayer()) r += Var(152) * 0.001;
-        if (c.HasBlessing(17, 1, 0)) r += 0.005;
-        if (Situation(c, 30)) r -= 0.015;
-        if (Situation(c, 29)) r += 0.015;
+        if (c.IsPlayer()) r += Var(kVarCattleBreedingBonus) * 0.001;
+        if (c.HasBlessing(kDeityCows, 1, 0)) r += 0.005;
+        if (Situation(c, kOmenPoorCalving)) r -= 0.015;
+        if (Situation(c, kOmenExtraCalves)) r += 0.015;
         ChangeCows(c, CountSuccesses(kept, r, units));
         if (Owns(c, 77) && HeadCount(c) > c.cows * 1.3) ChangeCows(c, std::min(5, static_cast<int>(c.cows * 0.05)));
         r = short_ ? 0 : 0.0045;
         r += HerdPoints(c) * 0.0015;
         if (c.HasBlessing(5, 1, 0)) r += 0.005;
-        if (c.IsPlayer()) r += (Var(175) > 0 ? 0.04 : 0) - Var(1291) * 0.01;
+        if (c.IsPlayer()) r += (Var(kVarHorseBreedingBonus) > 0 ? 0.04 : 0) - Var(kVarHorsesTakenEachSeason) * 0.01;
         r *= c.horses > 400 ? 0.33 : c.horses > 200 ? 0.5 : c.horses > 100 ? 0.75 : c.horses > 50 ? 0.9 : 1;
         c.horses = Sat16(c.horses + CountSuccesses(c.horses, r, units));
         r = c.HasBlessing(6, 3, 3) ? 0.005 : 0;
-        if (Situation(c, 34)) r -= 0.015;
-        if (Situation(c, 33)) r += 0.015;
+        if (Situation(c, kOmenSwineTrouble)) r -= 0.015;
+        if (Situation(c, kOmenExtraPigs)) r += 0.015;
         ChangeCows(c, CountSuccesses(pigs / 2, r, units));
         ChangeCows(c, CountSuccesses(sheep / 2, Owns(c, 1) ? 0.001 : 0, units));
     }
     if (c.IsPlayer()) {
-        ChangeCows(c, -Var(151));
-        c.horses = static_cast<int16_t>(std::max(0, c.horses - Var(1291)));
+        ChangeCows(c, -Var(kVarCowsTakenEachSeason));
+        c.horses = static_cast<int16_t>(std::max(0, c.horses - Var(kVarHorsesTakenEachSeason)));
     }
     c.TradeRoutesUpkeep(s);
 }
@@ -306,7 +306,7 @@ void CClan::SeasonUpdate(int16_t units) {
         const int extra = RollDice(3, 6);
         food = Sat16(food + extra);
         if (IsPlayer()) {
-            ScriptVarSetInt(538, extra);
+            ScriptVarSetInt(kVarTreasure18ShortageFood, extra);
             QueueScene(356, -1);
         }
     }
@@ -331,8 +331,8 @@ void CClan::SeasonUpdate(int16_t units) {
     KillAdults(static_cast<int16_t>(TotalPopulation() * 0.03 / 11), true);
     if (t % 2 == 0) HerdGrowth(*this, s, units);
     if (IsPlayer() && (t % 2 == 1 || units == 2 || s == 6)) {
-        ChangeCows(*this, static_cast<int16_t>(Var(93)));
-        magic = static_cast<int16_t>(magic + static_cast<int16_t>(Var(181)));
+        ChangeCows(*this, static_cast<int16_t>(Var(kVarCowsEachSeason)));
+        magic = static_cast<int16_t>(magic + static_cast<int16_t>(Var(kVarMagicEachSeason)));
     }
     if (Owns(*this, 23) && HerdIsSmall()) {
         // The treasure only ever adds to a herd that is short.

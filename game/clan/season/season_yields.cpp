@@ -21,22 +21,22 @@ int16_t CClan::HarvestYield() {
     const double manured = manure < fieldsTwice && manureShare < sown ? manureShare : sown;
     const int workNeed = static_cast<int>(f);
     const double worked = harvestWork < workNeed ? static_cast<double>(harvestWork) / workNeed * manured : manured;
-    if (Situation(*this, 24) || Situation(*this, 26)) w -= 0.1;
+    if (Situation(*this, kOmenNoSunshine) || Situation(*this, kOmenNoRain)) w -= 0.1;
     const double d = fields * worked;
     double early = d * 0.15, middle = d * 0.35 * w, late = d * 0.5 * w * (Owns(*this, 34) ? 1.15 : 1.0);
-    if (Situation(*this, 3)) late *= 0.5;
-    if (Situation(*this, 4)) middle *= 0.5;
+    if (Situation(*this, kOmenLateCropTrouble)) late *= 0.5;
+    if (Situation(*this, kOmenMiddleCropTrouble)) middle *= 0.5;
     if (HasBlessing(6, 2, 1)) middle *= 1.025, late *= 1.05, early *= 1.025;
     if (harvestBoost > 0) {
         const double m = 1 + 0.003 * std::min(RollDice(3, harvestBoost), static_cast<int>(harvestBoost));
         early *= m, middle *= m, late *= m;
     }
     double total = (late * 7.2 + early * 5.6 + middle * 7.2) * harvestFactor;
-    int p = 4 * MagicPoints(MagicArea::Crops) + (HasBlessing(5, 2, 3) ? 3 : 0) + (HasBlessing(15, 2, 1) ? 3 : 0);
+    int p = 4 * MagicPoints(MagicArea::Crops) + (HasBlessing(5, 2, 3) ? 3 : 0) + (HasBlessing(kDeityKingGod, 2, 1) ? 3 : 0);
     if (IsPlayer()) {
-        total -= std::min(Var(162), 100) * total / 100;
-        p -= Var(182);
-        total -= std::min(Var(522), 100) * total / 100;
+        total -= std::min(Var(kVarHarvestTakenPercent), 100) * total / 100;
+        p -= Var(kVarHarvestPointsLowered);
+        total -= std::min(Var(kVarSecondHarvestTakenPercent), 100) * total / 100;
     }
     const double yield = (total + p * total / 100) * (Owns(*this, 33) ? 1.05 : 1.0);
     return Trunc(yield + 0.5);
@@ -51,11 +51,11 @@ struct HerdFood {
 
 HerdFood HerdFoodOf(const CClan& c, bool playerCorrections) {
     double sheepRate = 1, cattleRate = 0.8, pigRate = c.TempleLevel(6) != 0 ? 1 : 0.8;
-    if (c.TempleLevel(17) != 0) cattleRate = 1;
+    if (c.TempleLevel(kDeityCows) != 0) cattleRate = 1;
     if (playerCorrections && c.IsPlayer()) {
-        const double k = Var(182) / 100.0;
+        const double k = Var(kVarHarvestPointsLowered) / 100.0;
         cattleRate -= k, pigRate -= k, sheepRate = 1 - k;
-        pigRate -= Var(218) / 100.0;
+        pigRate -= Var(kVarPigRateLowered) / 100.0;
     }
     cattleRate = std::max(0.0, cattleRate);
     int16_t kept, pigs, sheep;
@@ -66,7 +66,7 @@ HerdFood HerdFoodOf(const CClan& c, bool playerCorrections) {
 
 double WithAreaAndBlessing(const CClan& c, double food, double cattleTerm) {
     food += c.MagicPoints(MagicArea::Herds) * food * 0.05;
-    if (c.HasBlessing(17, 2, 1)) food += cattleTerm * 0.2;
+    if (c.HasBlessing(kDeityCows, 2, 1)) food += cattleTerm * 0.2;
     return food;
 }
 
@@ -75,9 +75,9 @@ double HuntFood(const CClan& c, bool forecast) {
     const int hunters = std::min<int>(c.hunters.healthy, static_cast<int>(c.wildLand * 0.25));
     const int a = c.MagicPoints(MagicArea::Hunting);
     double x = (hunters + a) * 2.5;
-    if (c.TempleLevel(14) == 0) x *= 0.8;
-    if (forecast ? c.HasBlessing(14, 1, 1) : c.HasBlessing(14, 2, 0)) x *= 1.1;
-    const bool worshipper = c.RingHasWorshipper(DeityBit(14), false);
+    if (c.TempleLevel(kDeityHunting) == 0) x *= 0.8;
+    if (forecast ? c.HasBlessing(kDeityHunting, 1, 1) : c.HasBlessing(kDeityHunting, 2, 0)) x *= 1.1;
+    const bool worshipper = c.RingHasWorshipper(DeityBit(kDeityHunting), false);
     if (Owns(c, 40) && worshipper) x += (hunters + a) * 2.5 * 0.5;
     if (Owns(c, 5)) x += hunters * 0.5;
     if (worshipper) x += 3;
@@ -101,7 +101,7 @@ int16_t CClan::HerdFoodEstimate() {
 int16_t CClan::HuntYield() {
     const double x = HuntFood(*this, false);
     if (!IsPlayer()) return Trunc(x + 0.5);
-    const int f = Var(1318) + Var(102);
+    const int f = Var(kVarSecondHuntYieldTaken) + Var(kVarHuntYieldTaken);
     return Trunc(x - f * x / 100 + 0.5);
 }
 

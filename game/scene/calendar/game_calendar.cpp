@@ -15,7 +15,7 @@ CGameCalendar GameCalendar;
 namespace {
 
 int16_t DrawForecast() {
-    return static_cast<int16_t>(ScriptVarGetInt(168) == 1 ? ScriptRand() % 6 + 2 : ScriptRand() % 7 + 1);
+    return static_cast<int16_t>(ScriptVarGetInt(kVarDifficulty) == 1 ? ScriptRand() % 6 + 2 : ScriptRand() % 7 + 1);
 }
 // A random clan's Sacred Time scene: a king's tribe (190) or a clan of no kingship (189).
 void SacredTimeClanScene() {
@@ -30,11 +30,11 @@ void SacredTimeClanScene() {
         ClanLink().ClanStateOf(1, player);
         if (state.tribe == player.tribe) return;
         ScriptLoadTribe(static_cast<int16_t>(state.tribe));
-        ScriptVars[439] = ScriptAccumulator;
+        ScriptVars[kVarSacredTimeEventTribe] = ScriptAccumulator;
         QueueScene(190, static_cast<int16_t>(ScriptRand() % 10));
     } else {
         ScriptLoadClan(static_cast<int16_t>(c));
-        ScriptVars[438] = ScriptAccumulator;
+        ScriptVars[kVarSacredTimeEventClan] = ScriptAccumulator;
         QueueScene(189, static_cast<int16_t>(ScriptRand() % 10));
     }
 }
@@ -64,12 +64,12 @@ void AdvanceTime(int units) {
         CGameCalendar& c = GameCalendar;
         c.previousForecast = c.forecast;
         c.forecast = DrawForecast();
-        const int l = ScriptVarGetInt(305);
+        const int l = ScriptVarGetInt(kVarDifficultyBonus);
         if (c.forecast <= l && c.previousForecast <= l) c.forecast = DrawForecast();
         if (c.forecast < l && c.previousForecast < l) c.forecast = DrawForecast();
         if (c.forecast < 3 && GameYear() < 2 * l + 1329) c.forecast = 4;
     }
-    if (ScriptVarGetInt(80) < 0) ScriptVarSetInt(80, 0);
+    if (ScriptVarGetInt(kVarThreatRoads) < 0) ScriptVarSetInt(kVarThreatRoads, 0);
 }
 
 void SeasonTurn() {
@@ -81,17 +81,17 @@ void SeasonTurn() {
     if (due && OccupiesTurn(*due)) return;
     const int coming = (ScriptGameDate + 1) % 11;
     const int32_t pick = SeasonOfUnit(coming) == 6 ? PickSacredTimeScene() : -1;
-    if (ScriptVarGetInt(257) != 0 && due) return;
+    if (ScriptVarGetInt(kVarTutorial) != 0 && due) return;
     if (pick == 0) return;
     if (pick == -1)
-        QueuePendingEvent(kSeasonalPickEvent, 0, 0);
+        QueuePendingEvent(kSceneKindSeasonalPick, 0, 0);
     else
         QueueScene(pick, 0);
 }
 
 void SetGameLength(int16_t length) {
     GameCalendar.gameLength = length;
-    ScriptVarSetInt(76, length);
+    ScriptVarSetInt(kVarGameLength, length);
 }
 
 }  // namespace wymr

@@ -9,7 +9,7 @@ namespace wymr {
 
 bool (*ScriptTreasureOwned)(int kind) = nullptr;
 
-bool ScriptFixedDice() { return ScriptVars[539].IsTrue() && ScriptTreasureOwned && ScriptTreasureOwned(76); }
+bool ScriptFixedDice() { return ScriptVars[kVarAverageDie].IsTrue() && ScriptTreasureOwned && ScriptTreasureOwned(76); }
 
 int RollDie(int n) {
     if (n <= 0) return 0;

@@ -109,9 +109,9 @@ uint16_t SceneTableWord(int32_t id) {
 int SceneKindOf(int32_t id) {
     auto low = static_cast<int16_t>(id & 0xFFFF);
     if (low < 0) return low;
-    if (id == 2) return -11;
-    if (id == 3) return -7;
-    if (id < 1 || id > kSceneIdLast) return 1;
+    if (id == 2) return kSceneKindBattleResult2;
+    if (id == 3) return kSceneKindBattleResult3;
+    if (id < 1 || id > kSceneIdLast) return kSceneKindOrdinary;
     return SceneKindOfMarker(SceneTableWord(id));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/scene/file/scene_file_format.h"
+#include "game/scene/words/world_kinds.h"
 
 namespace wymr {
 
@@ -26,14 +27,6 @@ int SceneCount();
 int ReadSceneCode(int n, uint16_t* code);
 
 int SceneKindOf(int32_t id);
-// Kinds that SceneKindOf answers and that scene entries of the pending queue carry.
-constexpr int32_t kSceneKindOrdinary = 1;
-constexpr int32_t kSceneKindNews = -2;          // shown with its backdrop and close button
-constexpr int32_t kSceneKindMythJourney = -3;
-constexpr int32_t kSceneKindBattleResult3 = -7;   // the battle result of scene 3
-constexpr int32_t kSceneKindNewsBare = -10;       // news without backdrop or close button
-constexpr int32_t kSceneKindBattleResult2 = -11;  // the battle result of scene 2
-constexpr int32_t kSceneKindNewsNoClose = -12;    // news without a close button
 // Scene id's word of the shared table; 0xFFFE (never eligible) for ids the table lacks.
 uint16_t SceneTableWord(int32_t id);
 // The whole shared table: the eligibility code runs on it.

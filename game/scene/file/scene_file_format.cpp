@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/scene/words/world_kinds.h"
+
 namespace wymr {
 
 namespace {
@@ -154,15 +156,14 @@ int SceneWordCount(CSceneFileBytes& file, const SceneFileIndex& index, int n) {
 
 int SceneKindOfMarker(uint16_t word) {
     switch (word) {
-    case 0xFFF0: return -2;
-    case 0xFFF1: return -3;
-    case 0xFFF2: return -8;
-    case 0xFFF3: return -10;
-    case 0xFFF4: return -12;
-    case 0xFFF5: return 0;
-    case 0xFFFE:
-    case 0xFFFF: return 1;
-    default: return word >= 0xFFF6 ? -1 : 1;
+#define SCENE_KIND(number, name)
+#define SCENE_MARKER(marker, number) case marker: return number;
+#include "game/scene/words/scene_kinds.def"
+#undef SCENE_MARKER
+#undef SCENE_KIND
+    case kSceneMarkerNever:
+    case kSceneMarkerAlways: return kSceneKindOrdinary;
+    default: return word >= 0xFFF6 ? kSceneKindOtherMarker : kSceneKindOrdinary;
     }
 }
 

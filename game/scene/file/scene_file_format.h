@@ -25,6 +25,7 @@ constexpr uint8_t kSceneFileCheckMark[4] = {'W', 'S', 'C', 'K'};
 
 enum : uint16_t {
     kSceneMarkerFirst = 0xFFF0,
+    kSceneMarkerAtOnce = 0xFFF5,  // kind 0; a pending entry may carry the word itself as its kind
     kSceneMarkerNever = 0xFFFE,   // kind 1, never eligible
     kSceneMarkerAlways = 0xFFFF,  // kind 1, always eligible
 };

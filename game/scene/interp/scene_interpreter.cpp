@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "game/scene/code/scene_words.h"
+#include "game/scene/words/scene_words.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_text.h"
 #include "game/scene/scene/current_scene.h"
@@ -522,9 +522,9 @@ void CSceneInterpreter::Operate(uint16_t op, uint16_t leftWord, CScriptValue& le
     case 0x800: ScriptStoreAccumulator(leftWord); break;
     case 0x801: {
         int margin = 0;
-        const int ours = left.ToInt() + ScriptVarGetInt(235) + ScriptVarGetInt(134) + ScriptRollModifier;
+        const int ours = left.ToInt() + ScriptVarGetInt(kVarRollBonusThisStep) + ScriptVarGetInt(kVarOpposedRollBonus) + ScriptRollModifier;
         const bool won = OpposedRoll(ours, right.ToInt(), margin);
-        ScriptVarSetInt(17, margin);
+        ScriptVarSetInt(kVarOpposedRollMargin, margin);
         setBool(won);
         break;
     }

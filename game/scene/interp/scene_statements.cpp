@@ -81,7 +81,7 @@ uint32_t CSceneInterpreter::RunStatement(uint16_t word, uint32_t next) {
         next = EvalFinalArg(next, bracketed);
         const int target = x.TribeIndex() ? -x.TribeIndex() : x.ClanIndex();
         if (target != 0)
-            QueuePendingMission(kPendingRaidOnPlayer, static_cast<int16_t>(RaidDelay(ScriptAccumulator)),
+            QueuePendingMission(kMissionRaid, static_cast<int16_t>(RaidDelay(ScriptAccumulator)),
                                 static_cast<int16_t>(target), strength);
         return next;
     }

@@ -55,7 +55,7 @@ int ConsumeCounter(int16_t v) {
 }
 
 int32_t ScriptThreatTotal() {
-    return ScriptVarGetInt(109) + ScriptVarGetInt(107) + ScriptVarGetInt(83) + ScriptVarGetInt(80);
+    return ScriptVarGetInt(kVarThreatUndead) + ScriptVarGetInt(kVarThreatThird) + ScriptVarGetInt(kVarThreatChaos) + ScriptVarGetInt(kVarThreatRoads);
 }
 
 }  // namespace wymr

@@ -6,10 +6,11 @@
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/random/script_random.h"
 #include "game/scene/vars/script_vars.h"
+#include "game/scene/words/world_kinds.h"
 
 namespace wymr {
 
-int16_t YearOmen = -1;
+int16_t YearOmen = kOmenNone;
 
 namespace {
 std::vector<std::string> g_texts;  // code -2 first
@@ -33,27 +34,19 @@ int OwnedTreasureKinds() {
 }
 void AddVar(int16_t n, int delta) { ScriptVarSetInt(n, ScriptVarGetInt(n) + delta); }
 
-// Omen codes the draw and the effects name.
-constexpr int16_t kOmenGoodExploring = 11;  // becomes the bad one while exploring is safe
-constexpr int16_t kOmenBadExploring = 12;   // an ill omen for exploring
-constexpr int16_t kOmenFirstYear = 19;      // the tutorial's first Sacred Time always brings it
-constexpr int16_t kOmenHolyMountain = 44;   // never twice in a row: the second becomes no omen
-constexpr int16_t kOmenAskedMythwalk = 57;  // refused in the first years of a game
-constexpr int16_t kNoOmen = 68;             // no omen received
-constexpr int16_t kOmenMagicGain = 69;      // the clan's magic one point up
-constexpr int16_t kOmenMagicLoss = 70;      // and one point down
-
-// The outcome of last year's omen, before the new one is drawn: a value raised (variables 548;
-// 544, 546 and 551, the lost rites of areas 1, 2 and 7) and a scene.
+// The outcome of last year's omen, before the new one is drawn: a value raised (the count of
+// the ancestors' magic omens, the lost rites of areas 1, 2 and 7) and a scene.
 struct PreviousOutcome {
-    int16_t code;
+    OmenCode code;
     int16_t var;  // 0: none
     int add;
     int32_t scene;
 };
 constexpr PreviousOutcome kPreviousOutcomes[] = {
-    {45, 0, 0, 397}, {48, 548, 1, 411}, {52, 544, 1, 404}, {53, 0, 0, 403},
-    {54, 0, 0, 412}, {55, 546, 1, 420}, {56, 551, 2, 421},
+    {kOmenCallForPeace, 0, 0, 397},   {kOmenAncestorsMagic, kVarAncestorsMagicOmens, 1, 411},
+    {kOmenDeity6Weeping, kVarLostRitesArea1, 1, 404}, {kOmenDeity13Curse, 0, 0, 403},
+    {kOmenHuntingYield, 0, 0, 412},   {kOmenCowMagic, kVarLostRitesArea2, 1, 420},
+    {kOmenWarMagic, kVarLostRitesArea7, 2, 421},
 };
 
 void PreviousOmenOutcome(int p) {
@@ -77,52 +70,53 @@ struct OmenEffect {
     void (*apply)();
 };
 constexpr OmenEffect kOmenEffects[] = {
+    // Codes 0, 27, 35 and 36 have no meaning in the Parts beyond their scenes.
     {0, [] { QueuePair(380, 381); }},
-    {1, [] { QueuePair(382, 383); }},
-    {2, [] { QueuePair(383, 382); }},
-    {5, [] { QueuePair(384, 385); }},
+    {kOmenGoodYearForCrafters, [] { QueuePair(382, 383); }},
+    {kOmenPoorGoodsForecast, [] { QueuePair(383, 382); }},
+    {kOmenGoodTrading, [] { QueuePair(384, 385); }},
     {35, [] { QueuePair(384, 385); }},
-    {6, [] { QueuePair(385, 384); }},
+    {kOmenBadTrading, [] { QueuePair(385, 384); }},
     {36, [] { QueuePair(385, 384); }},
-    {7, [] { QueuePair(386, 387); }},
-    {8, [] { QueuePair(387, 386); }},
-    {17, [] { QueuePair(388, 389); }},
-    {18, [] { QueuePair(389, 388); }},
-    {43, [] { QueuePair(389, 388); }},
-    {21, [] { QueuePair(390, 391); }},
-    {23, [] { QueuePair(393, 392); }},
+    {kOmenHuntersToTheWoods, [] { QueuePair(386, 387); }},
+    {kOmenHuntersToTheFarms, [] { QueuePair(387, 386); }},
+    {kOmenGoodLuckInRaids, [] { QueuePair(388, 389); }},
+    {kOmenBadLuckInRaids, [] { QueuePair(389, 388); }},
+    {kOmenUndeadRaid, [] { QueuePair(389, 388); }},
+    {kOmenFavourableForMythwalk, [] { QueuePair(390, 391); }},
+    {kOmenDiseaseSpirits, [] { QueuePair(393, 392); }},
     {27, [] { QueuePair(394, 395); }},
-    {28, [] { QueuePair(395, 394); }},
-    {31, [] { QueuePair(409, 410); }},
-    {32, [] { QueuePair(410, 409); }},
+    {kOmenChaos, [] { QueuePair(395, 394); }},
+    {kOmenExtraFood, [] { QueuePair(409, 410); }},
+    {kOmenPoorMilk, [] { QueuePair(410, 409); }},
     {kOmenHolyMountain,
      [] {
          ScriptVarSetInt(kVarHolyMountainOmenCopy, ScriptVarGetInt(kVarHolyMountainOmenSource));
          QueueScene(407, 11);
      }},
-    {46,
+    {kOmenNorthwestKingdom,
      [] {
          ScriptVarSetInt(kVarNorthwestOmenCopy, ScriptVarGetInt(kVarNorthwestOmenSource));
          QueueScene(418, 11);
      }},
-    {47,
+    {kOmenHoardTreasures,
      [] {
          ScriptVarSetInt(kVarOmenTreasureKinds, OwnedTreasureKinds());
          QueueScene(419, 22);
      }},
-    {49, [] { QueueScene(396, 11); }},
-    {50,
+    {kOmenSmallCattleRaid, [] { QueueScene(396, 11); }},
+    {kOmenCowsForBlessings,
      [] {
          ScriptVarSetInt(kVarOmenCows, ClanLink().Cows());
          QueueScene(399, 11);
      }},
-    {51, [] { QueueScene(405, 11); }},
+    {kOmenExploringUrged, [] { QueueScene(405, 11); }},
     {kOmenAskedMythwalk,
      [] {
          ScriptVarSetInt(kVarMythwalkAttempted, 0);
          QueueScene(414, 11);
      }},
-    {58, [] { QueueScene(417, 10); }},
+    {kOmenStrikeAtOnce, [] { QueueScene(417, 10); }},
     {kOmenMagicGain, [] { ClanLink().ChangeMagic(1); }},
     {kOmenMagicLoss, [] { ClanLink().ChangeMagic(-1); }},
 };
@@ -133,15 +127,15 @@ struct LearningOmen {
     int16_t code;
     int deity;
 };
-constexpr LearningOmen kLearningOmens[] = {{52, 6}, {53, 13}, {54, 14}, {55, 17}, {56, 18}, {61, 0}};
+constexpr LearningOmen kLearningOmens[] = {{kOmenDeity6Weeping, 6}, {kOmenDeity13Curse, 13}, {kOmenHuntingYield, kDeityHunting}, {kOmenCowMagic, kDeityCows}, {kOmenWarMagic, 18}, {kOmenAncestorsWantMysteries, 0}};
 
 // The omen's effect; the code it ends as.
 int ApplyOmen(int code) {
     for (const OmenEffect& e : kOmenEffects)
         if (e.code == code) e.apply();
     for (const LearningOmen& l : kLearningOmens)
-        if (l.code == code && UnknownBlessings(l.deity) == 0) return kNoOmen;
-    if (code == kOmenGoodExploring && ScriptVarGetInt(kVarSafeExploration) != 0) return kOmenBadExploring;
+        if (l.code == code && UnknownBlessings(l.deity) == 0) return kOmenNoOmenReceived;
+    if (code == kOmenGoodForExploring && ScriptVarGetInt(kVarSafeExploration) != 0) return kOmenBadForExploring;
     return code;
 }
 }  // namespace
@@ -168,8 +162,8 @@ int16_t DrawYearOmen() {
         if (i == 1 && ((t > 2 * b && f < 0) || (b == 3 && f > 0 && a > 0))) continue;
         break;
     }
-    if (ScriptVarGetInt(kVarTutorial) != 0 && year == 1329) code = kOmenFirstYear;
-    if (code == p && p == kOmenHolyMountain) code = kNoOmen;
+    if (ScriptVarGetInt(kVarTutorial) != 0 && year == 1329) code = kOmenLessSpoilage;
+    if (code == p && p == kOmenHolyMountain) code = kOmenNoOmenReceived;
     code = ApplyOmen(code);
     YearOmen = static_cast<int16_t>(code);
     ScriptVarSetInt(kVarYearOmen, code);
@@ -177,7 +171,7 @@ int16_t DrawYearOmen() {
 }
 
 void ClearYearOmen() {
-    YearOmen = -1;
+    YearOmen = kOmenNone;
     ScriptVarSetInt(kVarYearOmen, 0);
 }
 

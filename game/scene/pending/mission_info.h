@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "game/scene/words/world_kinds.h"
+
 namespace wymr {
 
 struct CMissionInfo {
@@ -30,8 +32,5 @@ struct CMissionInfo {
     void Save() const;
     void Load();
 };
-
-constexpr int32_t kMissionRaid = -4, kMissionEmissary = -5, kMissionCaravan = -6, kMissionExploration = -8,
-                  kMissionCattleRaid = -9;
 
 }  // namespace wymr

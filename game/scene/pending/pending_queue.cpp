@@ -118,7 +118,7 @@ int16_t FindDueEntry(const CPendingScene*& out) {
                 smallest = e.countdown;
                 out = &e;
             }
-        if (!out || out->countdown > 0 || (out->kind != 0 && out->kind != 0xFFF5) || out->id < 1 || out->id > 1761)
+        if (!out || out->countdown > 0 || (out->kind != kSceneKindAtOnce && out->kind != kSceneMarkerAtOnce) || out->id < 1 || out->id > 1761)
             return smallest;
         const int32_t id = out->id;
         if (CScene* scene = CurrentScene()) scene->StartScene(id);
@@ -130,9 +130,9 @@ const CPendingScene* TakeDuePendingEntry(int apply) {
     const CPendingScene* due = nullptr;
     if (FindDueEntry(due) > 0 || !due) return nullptr;
     CPendingScene& entry = g_queue[static_cast<size_t>(due - g_queue.data())];
-    if (apply != 0 && entry.kind == kSeasonalPickEvent) {
+    if (apply != 0 && entry.kind == kSceneKindSeasonalPick) {
         entry.id = PickSeasonalScene();
-        entry.kind = 1;
+        entry.kind = kSceneKindOrdinary;
     }
     if (apply == 1 && (entry.kind == kMissionEmissary || entry.kind == kMissionCaravan || entry.kind == kMissionExploration))
         ClanLink().MissionReturns(entry);
@@ -146,12 +146,12 @@ bool PrepareDueAttack(const CPendingScene* entry) {
     const CPendingScene e = *entry;
     const int16_t t = e.Target();
     if (t < 0) {
-        ScriptVarSetInt(33, t);
+        ScriptVarSetInt(kVarOpponent, t);
         ScriptLoadTribe(static_cast<int16_t>(-t));
-        ScriptVars[129] = ScriptAccumulator;
+        ScriptVars[kVarAttackingTribe] = ScriptAccumulator;
     } else {
         ScriptLoadClan(t);
-        ScriptVars[33] = ScriptAccumulator;
+        ScriptVars[kVarOpponent] = ScriptAccumulator;
     }
     bool result = true;
     if (e.kind == kMissionCattleRaid) {
@@ -166,9 +166,9 @@ bool PrepareDueAttack(const CPendingScene* entry) {
 }
 
 bool OccupiesTurn(const CPendingScene& entry) {
-    if (entry.kind == 1)
+    if (entry.kind == kSceneKindOrdinary)
         return std::find(std::begin(kTurnlessScenes), std::end(kTurnlessScenes), entry.id) == std::end(kTurnlessScenes);
-    return entry.kind == -4 || entry.kind == -9;
+    return entry.kind == kMissionRaid || entry.kind == kMissionCattleRaid;
 }
 
 void CountDownPendingEntries(int units) {
@@ -214,12 +214,12 @@ int32_t ClanSacredTimeRule(int32_t pick) {
     switch (pick) {
     case 200: {
         const int strongest = clan.StrongestContactClan();
-        return strongest == 0 || ScriptVars[440].ClanIndex() == strongest ? 0 : pick;
+        return strongest == 0 || ScriptVars[kVarRefusedSacredTimeClan].ClanIndex() == strongest ? 0 : pick;
     }
     case 206: return clan.Tribe() != 0 ? 0 : pick;
     case 207: return clan.Tribe() == 0 ? 0 : pick;
     case 211:
-    case 212: return clan.ContactWith(34) <= 1 || ScriptVarGetInt(849) != 0 ? 0 : pick;
+    case 212: return clan.ContactWith(34) <= 1 || ScriptVarGetInt(kVarShortYearsLeft) != 0 ? 0 : pick;
     case 220:
     case 223: return clan.FeudCount() == 0 ? 0 : pick;
     case 232:
@@ -235,7 +235,7 @@ int32_t ClanSacredTimeRule(int32_t pick) {
         const int person = clan.PersonWithTrait(1);
         if (person == 0) return 0;
         ScriptLoadPerson(kScriptPlayerClan, static_cast<int16_t>(person));
-        ScriptVars[657] = ScriptAccumulator;
+        ScriptVars[kVarSacredTimePerson] = ScriptAccumulator;
         return pick;
     }
     case 1685: return clan.ContactWith(31) == 0 ? 209 : pick;
@@ -246,7 +246,7 @@ int32_t ClanSacredTimeRule(int32_t pick) {
 // Seasonal attempts 11 to 14: a scene, or 0.
 int32_t SpecialAttempt(int a) {
     CClanLink& clan = ClanLink();
-    const int level = ScriptVarGetInt(168);
+    const int level = ScriptVarGetInt(kVarDifficulty);
     switch (a) {
     case 11:
         if (RollDie(2) == 1) {
@@ -278,10 +278,10 @@ int32_t SpecialAttempt(int a) {
     case 14: {
         if (RollDie(3) > level) return 0;
         if (clan.AttitudeTo(29) <= -75) return 683;
-        if (clan.AttitudeTo(41) <= -75 && ScriptVarGetInt(222) == 0) return 907;
+        if (clan.AttitudeTo(41) <= -75 && ScriptVarGetInt(kVarNoScenes907And963) == 0) return 907;
         if (clan.AttitudeTo(33) <= -75) return 906;
         if (clan.AttitudeTo(44) < -66) return 702;
-        if (clan.AttitudeTo(40) < -66 && ScriptVarGetInt(107) > 0) return 1462;
+        if (clan.AttitudeTo(40) < -66 && ScriptVarGetInt(kVarThreatThird) > 0) return 1462;
         if (clan.AttitudeTo(30) < -71) return 685;
         return 0;
     }
@@ -292,12 +292,12 @@ int32_t SpecialAttempt(int a) {
 
 int32_t PickPersonScene() {
     CAdvisor person;
-    const CScriptValue& chosen = ScriptVars[1349];
-    if (!ClanLink().PersonById(ScriptVars[265].PersonIndex(), person) || !chosen.EqualsInt(0) || chosen.HasText() ||
+    const CScriptValue& chosen = ScriptVars[kVarPersonScenesBlocked];
+    if (!ClanLink().PersonById(ScriptVars[kVarCreatedPerson265].PersonIndex(), person) || !chosen.EqualsInt(0) || chosen.HasText() ||
         !person.alive || !person.available)
         return 0;
-    if (ScriptVarGetInt(1348) >= 3 && ClanLink().ProsperityScore() > 4) {
-        if (!Played(1721) && ScriptVarGetInt(278) > 0) return 1721;
+    if (ScriptVarGetInt(kVarScenes1719Condition) >= 3 && ClanLink().ProsperityScore() > 4) {
+        if (!Played(1721) && ScriptVarGetInt(kVarPersonScene1721Allowed) > 0) return 1721;
         if (Played(1715)) {
             if (!Played(1719)) return 1719;
             if (!Played(1723) && !IsScenePending(1728) && person.age < 43) return 1723;
@@ -318,7 +318,7 @@ int32_t PickPersonScene() {
     case 5: accepted = !Played(501); break;
     case 6: accepted = !(ScriptTreasureOwned && ScriptTreasureOwned(123)); break;
     case 7: accepted = IsSceneAvailable(1233); break;
-    case 8: accepted = ScriptVarGetInt(595) == 0; break;
+    case 8: accepted = ScriptVarGetInt(kVarPersonVariant8Refused) == 0; break;
     case 9: accepted = !Played(1013); break;
     case 10: accepted = !Played(780); break;
     case 11: accepted = !Played(1143); break;
@@ -326,7 +326,7 @@ int32_t PickPersonScene() {
     default: break;
     }
     if (!accepted) return 0;
-    ScriptVarSetInt(277, d == 13 ? 1 : d);
+    ScriptVarSetInt(kVarPersonSceneVariant, d == 13 ? 1 : d);
     return 1717;
 }
 
@@ -411,7 +411,7 @@ int32_t PickSacredTimeScene() {
     bool refused = false;
     switch (pick) {
     case 197:
-    case 198: refused = ScriptVarGetInt(849) != 0; break;
+    case 198: refused = ScriptVarGetInt(kVarShortYearsLeft) != 0; break;
     case 202:
     case 203:
     case 204:
@@ -419,7 +419,7 @@ int32_t PickSacredTimeScene() {
     case 208: refused = entryUsed || Played(909); break;
     case 244:
     case 245: {
-        const int v = ScriptVarGetInt(110);
+        const int v = ScriptVarGetInt(kVarVictories);
         if (v >= 5 && v <= 15) refused = true;
         else pick = v < 5 ? 245 : 244;
         break;
@@ -445,7 +445,7 @@ int32_t PickSeasonalScene() {
             result = PickPersonScene();
             exempt = result == 1717 || result == 1719 || result == 1721 || result == 1723;
         } else if (a == 10) {
-            if (ScriptVarGetInt(233) != 0 && RollDie(3) == 1) {
+            if (ScriptVarGetInt(kVarHoldsKingship) != 0 && RollDie(3) == 1) {
                 constexpr int32_t kScenes[] = {1393, 1394, 1395, 1677};
                 result = kScenes[RollDie(4) - 1];
                 if (Played(result)) result = 1677;
@@ -453,7 +453,7 @@ int32_t PickSeasonalScene() {
         } else if (a >= 11 && a <= 14) {
             if (const int32_t special = SpecialAttempt(a)) result = special;
         } else if (a == 15) {
-            if (RollDie(2) == 1 && ScriptVarGetInt(131) == 5) result = 464;
+            if (RollDie(2) == 1 && ScriptVarGetInt(kVarWorstEnemiesAnswer) == 5) result = 464;
         }
         if (ScenePicking.forcedSeasonalScene != 0) {
             result = ScenePicking.forcedSeasonalScene;

@@ -19,8 +19,6 @@ struct CPendingScene {
     int16_t Target() const { return mission.target; }
 };
 
-constexpr int32_t kPendingRaidOnPlayer = -4;
-constexpr int32_t kSeasonalPickEvent = 82;
 constexpr int16_t kStatusQueued = 0x7FFF;
 constexpr int16_t kNoCountdown = 0x7FFF;
 

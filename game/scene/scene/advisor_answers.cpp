@@ -126,7 +126,7 @@ void CScene::ComposeAdvisorAnswers() {
     const int n = AdviceLength();
     advicePresent = n > 0;
     if (n == 0) return;
-    const int bonus = ScriptVarGetInt(140);
+    const int bonus = ScriptVarGetInt(kVarAdvisorSkillBonus);
     CClanLink& clan = ClanLink();
     for (int s = 0; s < 7; ++s) {
         answered[s] = 1;
@@ -136,11 +136,11 @@ void CScene::ComposeAdvisorAnswers() {
         skillAdvised[s] = 0;
     }
     for (uint8_t& used : adviceUsed) used = 0;
-    if (ScriptVarGetInt(126) == 0) {
+    if (ScriptVarGetInt(kVarSoleAdvisor) == 0) {
         for (int s = 0; s < 7; ++s)
             if (clan.RingSeat(s + 1, ringPersons[s]) && ringPersons[s].alive && ringPersons[s].available)
                 answered[s] = 0;
-    } else if (clan.PersonById(ScriptVars[73].PersonIndex(), ringPersons[0])) {
+    } else if (clan.PersonById(ScriptVars[kVarReturningLeader].PersonIndex(), ringPersons[0])) {
         answered[0] = 0;
     }
     auto firstOpenWhere = [&](auto match) {
@@ -177,7 +177,7 @@ void CScene::ComposeAdvisorAnswers() {
                 AssignAdvice(r, 0);
                 break;
             }
-    const int chosen = ScriptVars[73].PersonIndex();
+    const int chosen = ScriptVars[kVarReturningLeader].PersonIndex();
     for (int r = 0; r < n; ++r)
         if (advice.Record(r).kind == 'E')
             for (int s = 0; s < 7; ++s)

@@ -19,7 +19,7 @@ int16_t VarShort(int16_t n) { return ScriptVars[n].ToShort(); }
 
 void CScene::ApplyChoiceAnswer(int a) {
     if (a < 0) {
-        ScriptSetInt(Var(144));
+        ScriptSetInt(Var(kVarChoiceNegativeAnswer));
         interpreter_.ClearPendingOperator();
         leaderPickRequested = 0;
         return;
@@ -39,24 +39,24 @@ void CScene::ApplyChoiceAnswer(int a) {
         ScriptAccumulator.SetText(ScriptWorld().TreasureName(a));
         break;
     case kChoiceWeaponthanes:
-        ScriptVarSetInt(87, 0);
-        ScriptVarSetInt(89, a);
+        ScriptVarSetInt(kVarFootmen, 0);
+        ScriptVarSetInt(kVarWeaponthanes, a);
         ScriptSetInt(a);
         break;
     case kChoiceCattleGoodsThralls:
     case kChoicePaidCattleGoods: {
-        const int thralls = Var(90);
-        ClanLink().PayOffering(Var(85), Var(88), thralls > 0 ? thralls : 0);
+        const int thralls = Var(kVarOfferedThralls);
+        ClanLink().PayOffering(Var(kVarOfferedCows), Var(kVarOfferedGoods), thralls > 0 ? thralls : 0);
         if (thralls > 0) QueueScene(147, 0);
-        ScriptSetInt(Var(88) + 10 * thralls + Var(85));
+        ScriptSetInt(Var(kVarOfferedGoods) + 10 * thralls + Var(kVarOfferedCows));
         break;
     }
-    case kChoiceCattleGoods: ScriptSetInt(Var(85) + Var(88)); break;
+    case kChoiceCattleGoods: ScriptSetInt(Var(kVarOfferedCows) + Var(kVarOfferedGoods)); break;
     case kChoiceCattleFoodGoods:
-    case kChoiceSmallOffering: ScriptSetInt(static_cast<int32_t>(std::trunc(0.5 * Var(127) + Var(85) + Var(88)))); break;
+    case kChoiceSmallOffering: ScriptSetInt(static_cast<int32_t>(std::trunc(0.5 * Var(kVarOfferedFood) + Var(kVarOfferedCows) + Var(kVarOfferedGoods)))); break;
     case kChoiceRaidParty:
-    case kChoiceParty: ScriptSetInt((ScriptVars[87] + ScriptVars[89]).ToInt()); break;
-    case kChoiceCattleGoodsHorses: ScriptSetInt(Var(88) + 4 * Var(128) + Var(85)); break;
+    case kChoiceParty: ScriptSetInt((ScriptVars[kVarFootmen] + ScriptVars[kVarWeaponthanes]).ToInt()); break;
+    case kChoiceCattleGoodsHorses: ScriptSetInt(Var(kVarOfferedGoods) + 4 * Var(kVarOfferedHorses) + Var(kVarOfferedCows)); break;
     default: ScriptSetInt(a);
     }
 }
@@ -77,25 +77,25 @@ void CScene::SetAccumulatorFromSelection(const std::vector<int>& positions) {
 void CScene::StartMission(int32_t kind) {
     CMissionInfo m;
     m.Clear();
-    m.leader = VarShort(12);
-    m.target = VarShort(33);
-    m.purpose = VarShort(7);
+    m.leader = VarShort(kVarMissionLeader);
+    m.target = VarShort(kVarOpponent);
+    m.purpose = VarShort(kVarMissionPurpose);
     m.travelTime = 1;
-    m.weaponthanes = VarShort(89);
-    m.horses = static_cast<int16_t>(std::min<int>(VarShort(89), ClanLink().Horses()));
-    m.footmen = VarShort(87);
+    m.weaponthanes = VarShort(kVarWeaponthanes);
+    m.horses = static_cast<int16_t>(std::min<int>(VarShort(kVarWeaponthanes), ClanLink().Horses()));
+    m.footmen = VarShort(kVarFootmen);
     if (kind == kMissionEmissary) {
-        m.cows = VarShort(85);
-        m.food = VarShort(127);
-        m.goods = VarShort(88);
-        m.tradeHorses = VarShort(128);
+        m.cows = VarShort(kVarOfferedCows);
+        m.food = VarShort(kVarOfferedFood);
+        m.goods = VarShort(kVarOfferedGoods);
+        m.tradeHorses = VarShort(kVarOfferedHorses);
     } else if (kind == kMissionCaravan) {
-        m.caravanType = VarShort(3);
+        m.caravanType = VarShort(kVarCaravanSize);
     } else if (kind == kMissionExploration) {
         m.purpose = 1;
-        m.exploreZone = m.travelTime = VarShort(20);
-        m.destX = VarShort(24);
-        m.destY = VarShort(25);
+        m.exploreZone = m.travelTime = VarShort(kVarMissionPlaceOrTreasure);
+        m.destX = VarShort(kVarExplorationX);
+        m.destY = VarShort(kVarExplorationY);
     }
     if (ClanLink().DispatchMission(kind, m)) QueueMissionEntry(kind, m);
 }

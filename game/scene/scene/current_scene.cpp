@@ -135,8 +135,8 @@ void CScene::ReportFailure() {
 }
 
 void CScene::StartScene(int32_t n) {
-    if (ScriptVarGetInt(302) != 0)
-        ScriptVarSetBool(302, false);
+    if (ScriptVarGetInt(kVarKeepSagaEntryOpen) != 0)
+        ScriptVarSetBool(kVarKeepSagaEntryOpen, false);
     else
         SagaCloseEntry();
     sceneNumber = n;
@@ -147,8 +147,8 @@ void CScene::StartScene(int32_t n) {
     responseChosen = 0;
     responses.Reset();
     advice.Reset();
-    if (ScriptVarGetInt(170) != 0)
-        ScriptVarSetBool(170, false);
+    if (ScriptVarGetInt(kVarKeepSceneText) != 0)
+        ScriptVarSetBool(kVarKeepSceneText, false);
     else
         g_sceneText.clear();
     interpreter_.SetScene(this);
@@ -161,20 +161,20 @@ void CScene::StartScene(int32_t n) {
     RunFrom(0);
     ComposeAdvisorAnswers();
     ++ScenePlayCounts()[n - 1];
-    if (const int32_t v = ScriptVarGetInt(206)) {
-        ScriptVarSetInt(235, v);
-        ScriptVarSetInt(206, 0);
+    if (const int32_t v = ScriptVarGetInt(kVarReturnRollBonus)) {
+        ScriptVarSetInt(kVarRollBonusThisStep, v);
+        ScriptVarSetInt(kVarReturnRollBonus, 0);
     }
     magicAtStart = static_cast<int16_t>(ClanLink().Magic());
 }
 
 void CScene::FinishScene() {
     CurrentSceneNumber = 0;
-    ScriptVarSetInt(126, 0);
-    ScriptVarSetBool(208, false);
+    ScriptVarSetInt(kVarSoleAdvisor, 0);
+    ScriptVarSetBool(kVarClearedAfterScene, false);
     const int fall = magicAtStart - ClanLink().Magic();
     if (ScriptTreasureOwned && ScriptTreasureOwned(103) && fall > 0 && !IsScenePending(371)) {
-        ScriptVarSetInt(540, RollDie(fall));
+        ScriptVarSetInt(kVarSceneMagicLostRoll, RollDie(fall));
         QueueScene(371, 1);
     }
 }
@@ -187,13 +187,13 @@ void CScene::AfterRun() {
         if (g_screen) g_screen->newChoice(3);
     } else if (state_ == 2) {
         const CPendingScene* due = nullptr;
-        if (FindDueEntry(due) < 0 && due && (due->kind == 1 || due->kind == -3) && g_screen) g_screen->newChoice(2);
+        if (FindDueEntry(due) < 0 && due && (due->kind == kSceneKindOrdinary || due->kind == kSceneKindMythJourney) && g_screen) g_screen->newChoice(2);
     } else if (state_ == 0) {
         if (g_outcomeText.empty())
             SetState(0);
         else
             SetState(1);
-        ScriptVarSetInt(235, 0);
+        ScriptVarSetInt(kVarRollBonusThisStep, 0);
     }
 }
 

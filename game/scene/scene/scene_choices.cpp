@@ -10,6 +10,7 @@
 #include "game/scene/scene/current_scene.h"
 #include "game/scene/value/clan_link.h"
 #include "game/scene/vars/script_vars.h"
+#include "game/scene/words/world_kinds.h"
 
 namespace wymr {
 
@@ -62,7 +63,7 @@ std::vector<int16_t> DeityListIds() {
     std::vector<int16_t> ids;
     const uint32_t mask = ClanLink().DeityListMask();
     for (int d = 1; d <= 20; ++d)
-        if ((mask & (1u << d)) && !(d == 12 && hideDeity12)) ids.push_back(static_cast<int16_t>(d));
+        if ((mask & (1u << d)) && !(d == kDeityChaos && hideDeity12)) ids.push_back(static_cast<int16_t>(d));
     return ids;
 }
 
@@ -108,11 +109,11 @@ uint32_t ChoiceRequest(CSceneInterpreter& interp, uint16_t opcode, uint32_t next
         break;
     case 0x66B:
         if (second.ToInt() != 4) {
-            ScriptVarSetInt(90, 0);
+            ScriptVarSetInt(kVarOfferedThralls, 0);
             scene->choiceKind = second.ToInt() == -1390 ? 24 : 22;
         }
         break;
-    case 0x671: ScriptVarSetInt(127, 0); break;
+    case 0x671: ScriptVarSetInt(kVarOfferedFood, 0); break;
     case 0x661:
     case 0x662: scene->SetChoiceList(second.ClanIdsByName()); break;
     case 0x66F: scene->SetChoiceList(second.TribeIdsByName()); break;
@@ -146,17 +147,17 @@ uint32_t BattleRequest(CSceneInterpreter& interp, uint16_t opcode, uint32_t next
     if (!scene) return next;
     if (opcode == 0x617) {
         if (x.TribeIndex())
-            ScriptVarSetInt(33, -x.TribeIndex());
+            ScriptVarSetInt(kVarOpponent, -x.TribeIndex());
         else
-            ScriptVars[33] = x;
+            ScriptVars[kVarOpponent] = x;
         battleParameter = y.ToShort();
-        ScriptVars[96] = y;
+        ScriptVars[kVarBattleObjective] = y;
     } else {
-        ScriptVars[33] = x;
+        ScriptVars[kVarOpponent] = x;
         if (y == CScriptValue())
-            ScriptVarSetInt(96, 1);
+            ScriptVarSetInt(kVarBattleObjective, 1);
         else
-            ScriptVars[96] = y;
+            ScriptVars[kVarBattleObjective] = y;
     }
     battleRequested = 1;
     scene->SetState(opcode == 0x617 ? 6 : 5);
@@ -172,13 +173,13 @@ uint32_t ChoiceParameter(CSceneInterpreter& interp, uint16_t, uint32_t next) {
 // The leader pick for a job: the candidates go to the story screen.
 uint32_t LeaderPick(CSceneInterpreter& interp, uint16_t, uint32_t next) {
     next = interp.EvalExpression(next);
-    ScriptVars[8] = ScriptAccumulator;
-    ScriptVarSetInt(342, 0);
+    ScriptVars[kVarLeaderPickJob] = ScriptAccumulator;
+    ScriptVarSetInt(kVarRecentMythwalkSeason, 0);
     CScene* scene = interp.Scene();
     if (!scene) return next;
     leaderPickRequested = 1;
     CScriptValue candidates;
-    ClanLink().ChooseLeaderCandidates(ScriptVarGetInt(8), candidates);
+    ClanLink().ChooseLeaderCandidates(ScriptVarGetInt(kVarLeaderPickJob), candidates);
     ScriptAccumulator = candidates;
     scene->SetChoiceList(candidates.PersonIdsByName());
     scene->SetState(7);

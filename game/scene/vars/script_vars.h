@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/scene/value/script_value.h"
-#include "game/scene/vars/script_var_ids.h"
+#include "game/scene/words/script_var_ids.h"
 
 namespace wymr {
 
@@ -26,15 +26,6 @@ void ScriptResetAllVars();
 
 // Scene-local variables (1..26 and 126) are cleared before every scene.
 constexpr bool ScriptVarIsSceneLocal(int n) { return (n >= 1 && n <= 26) || n == 126; }
-
-// The fixed meaning of a number: its name (null for a free number) and kind.
-struct ScriptVarInfo {
-    const char* name;
-    ScriptVarKind kind;
-};
-ScriptVarInfo ScriptVarInfoOf(int n);
-// The number of a fixed variable by name, or -1.
-int ScriptVarByName(const char* name);
 
 // The variable section of the save file, through the current save file; a count that no
 // version wrote is refused with the code 'OSLv'.

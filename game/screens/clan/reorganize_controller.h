@@ -52,7 +52,7 @@ public:
     void tappedRing(zu::CZuUIElement* slot);
     void reorganize(zu::CZuUIElement*);
 
-    int clanType = 1;
+    int clanType = kClanBalanced;
     WorkingRing ring;
     zu::CZuUIElement* slotButtons[kRingSeats] = {};
     PersonImage* faces[kRingSeats] = {};

@@ -100,17 +100,17 @@ void applyIntroAnswer(int page, int a) {
             if (clan) clan->earliestEvent = int16_t(a);
             break;
         case 3:
-            ScriptVarSetInt(256, a == 1 ? 4 : -1030);
+            ScriptVarSetInt(kVarNewGameMark256, a == 1 ? 4 : -1030);
             if (clan) clan->keepsThralls = a == 1;
             break;
-        case 4: ScriptVarSetInt(131, a); break;
+        case 4: ScriptVarSetInt(kVarWorstEnemiesAnswer, a); break;
         case 6:
             if (clan) clan->SetStance(a == 1 ? 0 : a == 3 ? 2 : 1);
             break;
         case 7:
             if (clan) clan->dawnAnswer = int16_t(a);
             break;
-        case 9: ScriptVarSetInt(172, a); break;
+        case 9: ScriptVarSetInt(kVarStrangersAnswer, a); break;
         case 12:
             if (clan) clan->landClaim = int16_t(a);
             break;

@@ -32,7 +32,7 @@ namespace {
 constexpr char kMagicOwner[] = "MagicController";
 
 // The deities the clan may sacrifice to but never build for.
-bool sacrificeOnly(int d) { return d == 7 || d == 12 || d == 20; }
+bool sacrificeOnly(int d) { return d == kDeityTrickster || d == kDeityChaos || d == 20; }
 
 // Holy-place position 1..4 of a deity: its blessing's state (-1 none), name and description.
 int positionState(CClan& clan, int d, int slot) { return clan.KnowledgeAtPosition(uint32_t(d), int16_t(slot)); }
@@ -194,7 +194,7 @@ void MagicController::showDeity(int r) {
         clan->templeBlessing[7][4] = 0;
     }
     const int step = Tutorial::instance().step();
-    if ((d == 8 && step == 26) || (d == 4 && step == 52))
+    if ((d == 8 && step == 26) || (d == kDeityHealing && step == 52))
         CNotificationCenter::instance().postNotification(notifTutorialNext);
     if (large) {
         setCaption(deityName, WorldDeityName(d));

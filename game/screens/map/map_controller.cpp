@@ -437,7 +437,7 @@ void MapController::showExploreDialog(zu::CZuUIElement*) {
     CNotificationCenter::instance().postNotification(notifPickListHideDescription);
     if (!exploreDialog) buildExploreDialog();
     if (speedControl) speedControl->setSelected(0);
-    setUpEscortSliders(kExplorationMission);
+    setUpEscortSliders(kMissionExploration);
     CClan* player = PlayerClan();
     if (player) chosenLeader = player->ChooseLeaderFor(defaultLeaderKind());
     showLeaderFace();
@@ -454,7 +454,7 @@ void MapController::goExploring(zu::CZuUIElement*) {
     ScriptVarSetInt(kVarSpeed, (speedControl ? speedControl->selected() : 0) + 1);
     ScriptVarSetInt(kVarTargetX, target_.x);
     ScriptVarSetInt(kVarTargetY, target_.y);
-    if (CScene* scene = CurrentScene()) scene->StartMission(kExplorationMission);
+    if (CScene* scene = CurrentScene()) scene->StartMission(kMissionExploration);
     refreshMissions();
     closeExploreDialog();
     CDeferredCalls::instance().add(new MethodPtrHolder<Game>(&Game::instance(), &Game::continueAfterDecision), 0);

@@ -33,7 +33,6 @@ public:
     static constexpr int kVarLeader = 12, kVarSpeed = 20, kVarTargetX = 24, kVarTargetY = 25;
     static constexpr int kVarWeaponthanes = 89, kVarFootmen = 87;
     static constexpr int kVarLabelsShifted = 386, kVarTutorial = 257;
-    static constexpr int32_t kExplorationMission = -8;
 
     // The map screen: its zoom limits and the default size of the scroll area.
     explicit MapController(bool menuOnLoad = false);

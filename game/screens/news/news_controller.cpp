@@ -111,8 +111,8 @@ void NewsController::loadLayout() {
 
 void NewsController::viewDidLoad() {
     InteractiveController::viewDidLoad();
-    if (eventKind == -10) hideBackdropAndClose();
-    else if (eventKind == -12) hideCloseButton();
+    if (eventKind == kSceneKindNewsBare) hideBackdropAndClose();
+    else if (eventKind == kSceneKindNewsNoClose) hideCloseButton();
 }
 
 void NewsController::viewWillDisappear(bool) {

@@ -38,9 +38,9 @@ bool invertSetting(zu::CZuUIElement* box, const char* key) {
 }  // namespace
 
 std::string gameInfoLine() {
-    const int difficulty = ScriptVarGetInt(168);
+    const int difficulty = ScriptVarGetInt(kVarDifficulty);
     return formatString("You are currently playing a %s game at %s difficulty.",
-                        ScriptVarGetInt(76) == 2 ? "long" : "short",
+                        ScriptVarGetInt(kVarGameLength) == 2 ? "long" : "short",
                         difficulty == 1 ? "normal" : difficulty == 2 ? "fairly hard" : "hard");
 }
 

@@ -67,7 +67,7 @@ void leadersDie() {
         if (CPerson* p = clan->Person(n); p && p->IsLiving()) p->Die(true);
 }
 
-void raidBy(int16_t clan) { QueuePendingEvent(kPendingRaidOnPlayer, 0, clan); }
+void raidBy(int16_t clan) { QueuePendingEvent(kMissionRaid, 0, clan); }
 
 // The blessing bytes of slots 0..3 (4 stands for learning) that hold from, set to to.
 void setBlessings(int8_t from, int8_t to) {

@@ -73,7 +73,7 @@ std::string emissaryGoalsText(CClan& player, int16_t target) {
 }
 
 EmissaryController::EmissaryController()
-    : ClanMissionDialog("EmissaryController", "EmmiScreen", "missons", kScreenEmissary, kMission,
+    : ClanMissionDialog("EmissaryController", "EmmiScreen", "missons", kScreenEmissary, kMissionEmissary,
                         kEmissaryLeaderJob) {
     registerSlots<EmissaryController>(kEmissaryOwner, this, {{"sendMission", &EmissaryController::sendMission}});
     goals = std::make_unique<PickListItems>();
@@ -174,7 +174,7 @@ void EmissaryController::sendMission(zu::CZuUIElement*) {
     ScriptVarSetInt(kVarGoal, goals->pickedValue);
     ScriptVarSetInt(kVarLeader, chosenLeader);
     ScriptVarSetInt(kVarTreasure, treasures->pickedValue == -1 ? 0 : treasures->pickedValue);
-    if (CScene* scene = CurrentScene()) scene->StartMission(kMission);
+    if (CScene* scene = CurrentScene()) scene->StartMission(kMissionEmissary);
     zu::trace("EmissaryController: emissary sent, goal %d\n", int(goals->pickedValue));
     finish();
 }

@@ -22,7 +22,6 @@ public:
     static constexpr int kGoalRows = 9;
     static constexpr int kCattleCap = 100, kFoodCap = 400, kGoodsCap = 200, kHorsesCap = 50;
     static constexpr int kVarCattle = 85, kVarFood = 127, kVarGoods = 88, kVarHorses = 128;
-    static constexpr int32_t kMission = -5;
 
     EmissaryController();
     ~EmissaryController() override;

@@ -48,7 +48,7 @@ void MootController::refreshDialog() {
     if (const CTribe* tribe = clan->tribe >= 1 ? TribeById(clan->tribe) : nullptr; tribe && tribeName)
         setCaption(tribeName, tribe->name);
     const std::string ruler = clan->KingText();
-    const char* word = tribalMoodWord(ScriptVarGetInt(248));
+    const char* word = tribalMoodWord(ScriptVarGetInt(kVarTribalMood));
     setCaption(tribalMood, tribalMoodCaption(localizeString("TribalMood"), ruler, word));
     radioMode({merits, generous, ill, friends});
     CCheckBox* const byPolicy[] = {nullptr, merits, generous, friends, ill};

@@ -267,7 +267,7 @@ void SceneController::viewDidAppear(bool) {
     if (firstAppearanceDone) return;
     firstAppearanceDone = true;
     if (textHolder) setElementAlpha(textHolder, 1.0f);
-    if (!ScriptVars[257].IsTrue()) return;
+    if (!ScriptVars[kVarTutorial].IsTrue()) return;
     Tutorial::instance().onSceneShown(sceneId);
     const int kept = tutorialResponseKept(sceneId);
     if (kept == 0 || responseButtons.empty() || !scene()) return;

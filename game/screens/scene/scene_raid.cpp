@@ -32,7 +32,6 @@ namespace wymr {
 namespace {
 
 constexpr int kSupportListWidth = 192;
-constexpr int kRaidMission = -4;
 // The tutorial's step for the raid's magic, which also gives a clan without magic a point.
 constexpr int32_t kRaidTutorialEvent = 77;
 constexpr const char* kRaidPicture = "%sscene042s.jpg";
@@ -147,10 +146,10 @@ void SceneController::showRaidSetup() {
         int variable, maximum, value;
     };
     const SliderRow rows[] = {
-        {"Weaponthanes", kWeaponthanesVar, thanes, clan ? clan->SuggestedWeaponthanes(kRaidMission) : 0},
-        {"Footmen", kFootmenVar, clan ? clan->AvailableFootmen(5) : 0, clan ? clan->SuggestedFootmen(kRaidMission) : 0},
+        {"Weaponthanes", kWeaponthanesVar, thanes, clan ? clan->SuggestedWeaponthanes(kMissionRaid) : 0},
+        {"Footmen", kFootmenVar, clan ? clan->AvailableFootmen(kBattleRaid) : 0, clan ? clan->SuggestedFootmen(kMissionRaid) : 0},
         {"Auxiliaries", kAuxiliariesVar, clan ? clan->MaxAuxiliaries() : 0,
-         clan ? clan->RaidStrengthShare(kRaidMission) : 0},
+         clan ? clan->RaidStrengthShare(kMissionRaid) : 0},
     };
     for (const SliderRow& row : rows)
         if (RingSliderController* slider = addBoundRingSlider(row.caption, y, row.variable, 0, row.maximum, row.value))

@@ -95,11 +95,11 @@ void storyPost(std::string name) { CNotificationCenter::instance().postNotificat
 
 // The step after the Mythwalk's performer was picked.
 void openMythwalk(int) {
-    ScriptVarSetInt(33, 0);
-    ScriptVarSetBool(108, false);
+    ScriptVarSetInt(kVarOpponent, 0);
+    ScriptVarSetBool(kVarTribeHelpsMythwalk, false);
     if (RootController* root = RootController::current())
         CDeferredCalls::instance().add(new MethodPtrHolder1<RootController, void, int>(
-                                           root, &RootController::showMythwalk, MythwalkSceneIfAvailable(ScriptVarGetInt(8))),
+                                           root, &RootController::showMythwalk, MythwalkSceneIfAvailable(ScriptVarGetInt(kVarLeaderPickJob))),
                                        0);
 }
 
@@ -619,7 +619,7 @@ void InteractiveController::showChoice() {
     case kChoiceParty: {
         CClan* clan = PlayerClan();
         slider("Weaponthanes", kVarWeaponthanes, 0, clan ? clan->weaponthanes.Total() : 0, 0);
-        slider("Footmen", kVarFootmen, 0, k == kChoiceRaidParty ? (clan ? clan->AvailableFootmen(5) : 0) : maximum, 0);
+        slider("Footmen", kVarFootmen, 0, k == kChoiceRaidParty ? (clan ? clan->AvailableFootmen(kBattleRaid) : 0) : maximum, 0);
         proceed(true);
         break;
     }
@@ -784,7 +784,7 @@ std::string InteractiveController::descriptionForItem(const void*, int) { return
 // The end of a scene.
 
 void InteractiveController::showResourceDeltas() {
-    if (ScriptVars[208].IsTrue()) return;
+    if (ScriptVars[kVarClearedAfterScene].IsTrue()) return;
     const CClan* player = PlayerClan();
     if (!player) return;
     int16_t now[kSnapshotValues];

@@ -36,7 +36,7 @@ const char* const CaravanController::kTradeBoxNames[kTradeBoxes] = {"sellCattle"
 const int CaravanController::kTradeBits[kTradeBoxes] = {4, 2, 16, 8, 64, 32, 256, 128};
 
 CaravanController::CaravanController()
-    : ClanMissionDialog("CaravanController", "CaravanScreen", "missions", kScreenCaravan, kMission,
+    : ClanMissionDialog("CaravanController", "CaravanScreen", "missions", kScreenCaravan, kMissionCaravan,
                         kCaravanLeaderJob) {
     registerSlots<CaravanController>(kCaravanOwner, this,
                                      {{"sendCaravan", &CaravanController::sendCaravan},
@@ -190,7 +190,7 @@ void CaravanController::sendCaravan(zu::CZuUIElement*) {
     ScriptVarSetInt(kVarLeader, chosenLeader);
     ScriptVarSetInt(kVarTreasure, isChecked(sellBuy) && treasureRowChosen() ? treasures->pickedValue + 1 : 0);
     ScriptVarSetInt(kVarSegment, segment + 1);
-    if (CScene* scene = CurrentScene()) scene->StartMission(kMission);
+    if (CScene* scene = CurrentScene()) scene->StartMission(kMissionCaravan);
     zu::trace("CaravanController: caravan sent, trade bits %d\n", bits);
     finish();
 }

@@ -17,7 +17,6 @@ public:
     // The trade bits of variable 7.
     static constexpr int kRouteBit = 1, kBuyTreasureBit = 512, kSellTreasureBit = 1024;
     static constexpr int kVarSegment = 3;
-    static constexpr int32_t kMission = -6;
     static constexpr int kMiddleSegment = 1;
     // The eight trade boxes in their order: sell and buy of cattle, food, goods and horses.
     static constexpr int kTradeBoxes = 8;

@@ -17,7 +17,7 @@ constexpr int kCattleRaidFootmenKind = 5;
 
 CattleRaidController::CattleRaidController() : RaidController("CattleRaidController", "CattleRaidScreen") {
     screenKind = kScreenCattleRaid;
-    missionKind = kCattleRaidMission;
+    missionKind = kMissionCattleRaid;
 }
 
 const char* CattleRaidController::targetsText(CClan& clan) { return clan.RaidTargetsText(); }
@@ -28,7 +28,7 @@ int16_t CattleRaidController::nthTarget(CClan& clan, int row) {
 
 void CattleRaidController::refreshFromClan() {
     screenKind = kScreenCattleRaid;
-    missionKind = kCattleRaidMission;
+    missionKind = kMissionCattleRaid;
     RaidController::refreshFromClan();
     CClan* clan = PlayerClan();
     if (clan && footmenSlider) {

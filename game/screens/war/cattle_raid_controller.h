@@ -10,7 +10,6 @@ namespace wymr {
 
 class CattleRaidController : public RaidController {
 public:
-    static constexpr int kCattleRaidMission = -9;
     static constexpr int kFootmenCap = 25;
 
     CattleRaidController();

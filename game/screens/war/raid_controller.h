@@ -20,7 +20,6 @@ class RingSliderController;
 
 class RaidController : public MapController {
 public:
-    static constexpr int kRaidMission = -4;
     static constexpr int kRaidBattle = 5;
     static constexpr int kVarTarget = 33, kVarHelper = 98, kVarAuxiliaries = 84;
     static constexpr float kZoomLimit = 2.0f;
@@ -53,7 +52,7 @@ public:
     int16_t chosenTarget();
 
     const char* className;
-    int missionKind = kRaidMission;
+    int missionKind = kMissionRaid;
     std::unique_ptr<PickListItems> helpers;
     std::unique_ptr<PickListItems> targets;
     zu::CZuUIElement* helperView = nullptr;

@@ -68,8 +68,8 @@ void OpenWinLose(int kind) {
 
 // Before a battle event: the year's situation 58 no longer stands.
 void ClearSituation() {
-    YearOmen = -1;
-    ScriptVarSetInt(361, 0);
+    YearOmen = kOmenNone;
+    ScriptVarSetInt(kVarYearOmen, 0);
 }
 
 // The ruling leader's sex: 1 male, 2 female; 1 also without a valid leader.
@@ -130,7 +130,7 @@ int16_t Game::takeNextEvent() {
                 return int16_t(scene);
             }
             return int16_t(kind);
-        case kPendingRaidOnPlayer:
+        case kMissionRaid:
         case kMissionCattleRaid: {
             if (YearOmen == kSituationBeforeBattle) ClearSituation();
             eventKind = kind;
@@ -157,7 +157,7 @@ bool Game::runNextEvent() {
         showNews(v);
     } else if (k == kSceneKindMythJourney) {
         doQuest(v);
-    } else if (v == kPendingRaidOnPlayer || k == kPendingRaidOnPlayer) {
+    } else if (v == kMissionRaid || k == kMissionRaid) {
         if (root) root->postStartBattle(kBattleRaidOnClan);
     } else if (k == kSceneKindBattleResult3 || k == kSceneKindBattleResult2) {
         showBattleResults(v);
@@ -283,7 +283,7 @@ void Game::endGame(int16_t kind) {
 void Game::reportVictory(int16_t kind, int victories) {
     if (victories <= 5) ReportAchievement(24, victories * 100 / 5);
     if (victories >= 5 && victories <= 10) ReportAchievement(25, victories * 100 / 10);
-    if (ScriptVars[168].EqualsInt(3)) ReportAchievement(kind == 1 ? 40 : 41, 100);
+    if (ScriptVars[kVarDifficulty].EqualsInt(3)) ReportAchievement(kind == 1 ? 40 : 41, 100);
     const int sex = LeaderSex();
     int id = -1;
     if (GameCalendar.gameLength == 1) {
@@ -296,7 +296,7 @@ void Game::reportVictory(int16_t kind, int victories) {
     if (id >= 0) {
         ReportAchievement(id, 100);
         CClan* player = PlayerClan();
-        if (player && player->clanType == 2 && player->YearsAsClanType() >= 10) ReportAchievement(26, 100);
+        if (player && player->clanType == kClanPeace && player->YearsAsClanType() >= 10) ReportAchievement(26, 100);
     }
     // A kind that fits none of the leader rules still ends the game on its screen.
     GameLater(&OpenWinLose, kind);

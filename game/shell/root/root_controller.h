@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/core/geom/geom.h"
+#include "game/scene/words/world_kinds.h"
 #include "game/shell/frame/ui_controller.h"
 
 namespace zu {
@@ -14,15 +15,6 @@ class CZuUIImage;
 }
 
 namespace wymr {
-
-// The battles that startBattle opens: the player's raids on the offensive screen, the raids on
-// the player's clan on the defensive one.
-enum BattleKind : int {
-    kBattleRaid = 5,
-    kBattleRaidOnClan = 6,
-    kBattleCattleRaid = 12,
-    kBattleCattleRaidOnClan = 13,  // a cattle raid that the clan's patrols spotted
-};
 
 // The scene to resume, restored from "savedScene" at start.
 extern int sceneToResume;

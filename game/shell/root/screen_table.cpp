@@ -14,7 +14,7 @@ struct CounselRow {
 constexpr CounselRow kCounselRows[] = {
 #define SCREEN(name, number)
 #define COUNSEL_SCREEN(name, number) {kScreen##name, kCounsel##name},
-#include "game/clan/counsel/screen_kinds.def"
+#include "game/scene/words/screen_kinds.def"
 #undef COUNSEL_SCREEN
 #undef SCREEN
 };

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "engine/core/objects/managed.h"
 #include "game/clan/counsel/counsel_topic.h"
 
 namespace wymr {
@@ -17,7 +16,7 @@ class CUIController;
 enum ScreenT : int16_t {
 #define SCREEN(name, number) kScreen##name = number,
 #define COUNSEL_SCREEN(name, number) kScreen##name = number,
-#include "game/clan/counsel/screen_kinds.def"
+#include "game/scene/words/screen_kinds.def"
 #undef COUNSEL_SCREEN
 #undef SCREEN
 };
@@ -50,18 +49,5 @@ CUIController* createScreen(int kind, int argument, int value = 0);
 // The counsel that a management screen or dialog asks of the ring; kCounselNone for a
 // screen without counsel of its own (the map, lore, saga and controls) and for any other kind.
 CounselTopic counselTopic(int kind);
-
-// Fills the rows of the screens there are, once at start; defined with the screens.
-void registerGameScreens();
-
-// An element class that layouts make by name.
-struct ElementClass {
-    const char* name;
-    zu::ZuCreateFunction create;
-    uint32_t size;
-};
-// The element classes that the screens bring ("ZoomingScroll" ...), defined with the screens;
-// null when the screens have none of that name.
-const ElementClass* screenElementClass(const char* name);
 
 }  // namespace wymr

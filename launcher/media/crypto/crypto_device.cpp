@@ -1,6 +1,6 @@
 // The device's error pair, random numbers, SHA-1 handles and start and stop. The handle
 // table is static: at most four digests run at once and none is ever allocated.
-#include "launcher/media/crypto/crypto.h"
+#include "launcher/media/crypto/crypto_device.h"
 
 #include <nettle/sha1.h>
 #include <sys/random.h>

@@ -2,7 +2,7 @@
 // caller's digest, with the SHA-1 DigestInfo (00 01 FF..FF 00 DigestInfo digest) or
 // without it (00 01 FF..FF 00 digest), each L bytes long. One check is one complete
 // big-integer run; every value is released in the step that made it.
-#include "launcher/media/crypto/crypto.h"
+#include "launcher/media/crypto/crypto_device.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -7,7 +7,7 @@
 #include "engine/gx/soft/gx_palette_cache.h"
 #include "engine/gx/stream/gx_stream.h"
 #include "engine/swraster/sw_raster.h"
-#include "tests/engine/gx/soft/gx_sw_fixture.h"
+#include "tests/engine/swraster/gx/gx_sw_fixture.h"
 
 namespace zu::test {
 

@@ -91,7 +91,7 @@ TEST_F(AchievementReports, TheBuilderReportsTheCountedShare) {
 
 TEST_F(AchievementReports, HolyPlacesWithoutACountedDeityReportZero) {
     CPlayerClan* player = ThePlayerClan();
-    player->deityList = DeityBit(2) | DeityBit(7) | DeityBit(12);
+    player->deityList = DeityBit(2) | DeityBit(kDeityTrickster) | DeityBit(kDeityChaos);
     player->ReportHolyPlaceProgress();
     EXPECT_EQ(of(33), (std::vector<std::pair<int, int>>{{33, 0}}));
     heard.clear();

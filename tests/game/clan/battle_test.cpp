@@ -100,7 +100,7 @@ TEST_F(BattleTest, InitOfHomeSidesPartiesAndSacrifices) {
     EXPECT_LE(p.leaderRating2, 5);
     EXPECT_EQ(p.magic, 3);  // a party brings two more
     EXPECT_EQ(p.ClanType(), 1);
-    ScriptVarSetValueWithText(33, -3, "Wolf Raiders");
+    ScriptVarSetValueWithText(kVarOpponent, -3, "Wolf Raiders");
     EXPECT_EQ(p.Name(), "Wolf Raiders");
     EXPECT_EQ(s.Name(), player->name);
     EXPECT_TRUE(p.HasBlessing(8, 4, 3));
@@ -167,7 +167,7 @@ TEST_F(BattleTest, TwoEvadingSidesStayUndecided) {
         B().theirs.Init(2, false, 20, 5, 10, 0, 0, kPlunder, kEvade, 0, 0);
         EXPECT_EQ(B().Fight(), kBattleUndecided);
         EXPECT_EQ(B().stage, 101);
-        EXPECT_EQ(ScriptVarGetInt(143), 1);
+        EXPECT_EQ(ScriptVarGetInt(kVarClashOutcome), 1);
         EXPECT_EQ(B().ours.footmenKilled + B().theirs.footmenKilled, 0);
     }
 }
@@ -182,11 +182,11 @@ TEST_F(BattleTest, OverwhelmingForceWinsAndFlagForcesTheObjective) {
         EXPECT_EQ(B().stage, 109);
     }
     dice.Seed(9);
-    ScriptVarSetBool(338, true);
+    ScriptVarSetBool(kVarObjectivePhaseWon, true);
     B().ours.Init(1, false, 2, 1, 0, 0, 0, kPlunder, kCharge, 0, 0);
     B().theirs.Init(2, true, 30, 8, 0, 0, 0, kDriveOff, kCharge, 0, 0);
     EXPECT_EQ(B().Fight(), kBattleWon);
-    EXPECT_EQ(ScriptVarGetInt(338), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarObjectivePhaseWon), 0);
 }
 
 TEST_F(BattleTest, ClashSacrificesCancelledByACharge) {
@@ -195,7 +195,7 @@ TEST_F(BattleTest, ClashSacrificesCancelledByACharge) {
     B().theirs.Init(2, false, 20, 5, 0, 0, 0, kPlunder, kCharge, 0, 0);
     B().Clash();
     EXPECT_EQ(B().ours.sacrifices, 0);
-    const int code = ScriptVarGetInt(143) - 200;
+    const int code = ScriptVarGetInt(kVarClashOutcome) - 200;
     EXPECT_TRUE(code == 5 || code == 6) << code;
 }
 
@@ -206,14 +206,14 @@ TEST_F(BattleTest, ConcludeWithFlagLeavesItUndecided) {
     B().Clash();
     EXPECT_EQ(B().result, kBattleWon);
     B().stage = 101;
-    ScriptVarSetBool(334, true);
+    ScriptVarSetBool(kVarBattleStaysUndecided, true);
     B().Conclude();
     EXPECT_EQ(B().result, kBattleUndecided);
     EXPECT_EQ(B().forcedWin, 0);
 }
 
 TEST_F(BattleTest, EnemyTacticByRoll) {
-    other->clanType = 1;
+    other->clanType = kClanBalanced;
     B().ours.Init(1, false, 20, 4, 0, 0, 0, kPlunder, kCharge, 0, 0);
     B().theirs.Init(2, true, 20, 4, 0, 0, 0, kDriveOff, kCharge, 0, 0);
     // We attack (kind 6): Maneuver 1-2, Skirmish 3-4, else Charge; no Evade at even odds.
@@ -221,18 +221,18 @@ TEST_F(BattleTest, EnemyTacticByRoll) {
                                   kCharge,  kCharge,   kCharge,   kCharge};
     for (int r = 1; r <= 10; ++r) {
         dice.Die(r);
-        B().ChooseEnemyTactic(6);
+        B().ChooseEnemyTactic(kFightWeAttack);
         EXPECT_EQ(B().theirs.tactic, expected[r]) << r;
-        EXPECT_EQ(ScriptVarGetInt(101), expected[r]);
+        EXPECT_EQ(ScriptVarGetInt(kVarOpponentTactic), expected[r]);
     }
     // Far stronger, we make them think of evading: step 6 gives b = 3 (rolls 8-10).
     B().ours.footmen = 500;
     dice.Die(8);
-    B().ChooseEnemyTactic(6);
+    B().ChooseEnemyTactic(kFightWeAttack);
     EXPECT_EQ(B().theirs.tactic, kEvade);
     player->GainTreasure(24);  // no Evade while we own it
     dice.Die(8);
-    B().ChooseEnemyTactic(6);
+    B().ChooseEnemyTactic(kFightWeAttack);
     EXPECT_EQ(B().theirs.tactic, kCharge);
 }
 
@@ -289,8 +289,8 @@ TEST_F(BattleTest, EnemyObjectiveByRoll) {
         other->kind = c.them == 'f' ? kFactionClanKind : kOrdinaryClanKind;
         player->Relation(2).feud = c.feud ? 1 : 0;
         B().raidKind = c.raidKind;
-        B().ours.Init(1, c.battleKind == 5, c.ourFootmen, 4, 0, 0, 0, kDriveOff, kCharge, 0, 0);
-        B().theirs.Init(c.them == 'f' ? 2 : c.them, c.battleKind == 6, c.theirFootmen, 4, 0, 0, 0, kPlunder, kCharge,
+        B().ours.Init(1, c.battleKind == kFightTheyAttack, c.ourFootmen, 4, 0, 0, 0, kDriveOff, kCharge, 0, 0);
+        B().theirs.Init(c.them == 'f' ? 2 : c.them, c.battleKind == kFightWeAttack, c.theirFootmen, 4, 0, 0, 0, kPlunder, kCharge,
                         0, 0);
         dice.queue.clear();
         dice.Die(c.r);
@@ -301,7 +301,7 @@ TEST_F(BattleTest, EnemyObjectiveByRoll) {
             << c.feud << " them " << c.them << " r " << c.r << " last " << c.last;
     }
     other->kind = kOrdinaryClanKind;
-    B().raidKind = -4;
+    B().raidKind = kMissionRaid;
 }
 
 TEST_F(BattleTest, TreasureBonusesBeforeTheFight) {
@@ -390,14 +390,14 @@ TEST_F(BattleFactionTest, TheHorsePeople) {
         dice.queue.clear();
         dice.Die(r);
         dice.Die(1);
-        b.ChooseEnemyObjective(5, 0);
+        b.ChooseEnemyObjective(kFightTheyAttack, 0);
         EXPECT_EQ(b.theirs.objective, expected) << r;
     }
     // Its battle events wait until the player knows it well (contact above 1).
     player->persons.clear();
     player->persons.push_back(MakePerson(1, "Vasha", 'f', 0, {1, 1, 5, 1, 1, 1, 1}));
-    ScriptVarSetBool(345, false);
-    b.raidKind = -4;
+    ScriptVarSetBool(kVarNoBattleEvent, false);
+    b.raidKind = kMissionRaid;
     b.treasure = 0;
     CClanRelation& rel = player->Relation(34);
     for (const auto& [contact, counter, interrupts] : {std::tuple{1, 5, false}, std::tuple{2, 0, true}}) {
@@ -433,7 +433,7 @@ TEST_F(BattleTest, RecuperationNeedsFollowers) {
 TEST_F(BattleTest, ScriptCasualtiesBySide) {
     B().ours.Init(1, false, 30, 0, 0, 0, 0, kPlunder, kCharge, 0, 0);
     B().theirs.Init(2, true, 30, 0, 0, 0, 0, kDriveOff, kCharge, 0, 0);
-    ScriptVarSetInt(354, 2);
+    ScriptVarSetInt(kVarBattleHitsReduction, 2);
     player->ScriptCasualties(1, 1005);  // five lethal hits, two spared
     EXPECT_EQ(B().ours.footmenKilled, 3);
     player->ScriptCasualties(-1, 1004);
@@ -453,7 +453,7 @@ protected:
     static constexpr int kOurStrength = 200, kTheirStrength = 300, kHunters = 10;
     void Field(bool weAttack, int16_t ourObjective, int16_t theirObjective, int32_t ourTactic, int32_t theirTactic) {
         player->hunters.healthy = other->hunters.healthy = kHunters;
-        ScriptVarSetInt(305, 0);
+        ScriptVarSetInt(kVarDifficultyBonus, 0);
         B().ours.Init(1, !weAttack, 100, 20, 0, 0, 0, ourObjective, ourTactic, 0, 0);
         B().theirs.Init(2, weAttack, 150, 30, 0, 0, 0, theirObjective, theirTactic, 0, 0);
         B().ours.magic = B().theirs.magic = 0;
@@ -509,7 +509,7 @@ TEST_F(BattleTableTest, EveryClashRow) {
             const std::string what = std::to_string(row.ours) + " vs " + std::to_string(row.theirs) + (won ? " won" : " lost");
             EXPECT_EQ(goesOn, out.next != -100) << what;
             EXPECT_EQ(B().result, out.next == -100 ? kBattleUndecided : won ? kBattleWon : kBattleLost) << what;
-            EXPECT_EQ(ScriptVarGetInt(143), out.code) << what;
+            EXPECT_EQ(ScriptVarGetInt(kVarClashOutcome), out.code) << what;
             const int ourHitting = kOurStrength + (row.ours == kSkirmish ? kHunters : 0);
             const int theirHitting = kTheirStrength + (row.theirs == kSkirmish ? kHunters : 0);
             EXPECT_EQ(Losses(t), Hits(ourHitting, out.ourFactor)) << what;
@@ -559,7 +559,7 @@ TEST_F(BattleTableTest, EveryObjectiveRow) {
             EXPECT_EQ(B().objectiveGain, attackerWins ? row.attackerWinsGain : row.defenderWinsGain) << what;
             EXPECT_EQ(Losses(t), Hits(kOurStrength, weAttack ? attackerFactor : defenderFactor)) << what;
             EXPECT_EQ(Losses(o), Hits(kTheirStrength, weAttack ? defenderFactor : attackerFactor)) << what;
-            EXPECT_FALSE(ScriptVars[323].IsTrue()) << what;
+            EXPECT_FALSE(ScriptVars[kVarDefenderEscaped].IsTrue()) << what;
         }
     }
 }
@@ -570,7 +570,7 @@ TEST_F(BattleTableTest, SurvivorsEscapeBehindTheirWalls) {
     other->fortifications = 1u << 1;  // a hillfort: escape rating 9
     for (int roll : {9, 10}) {
         Field(true, kPlunder, kSurvival, kCharge, kCharge);
-        ScriptVarSetBool(323, false);
+        ScriptVarSetBool(kVarDefenderEscaped, false);
         const bool escapes = roll <= 9;
         dice.Die(roll);
         if (!escapes) dice.Die(2);  // no extra point for us
@@ -580,7 +580,7 @@ TEST_F(BattleTableTest, SurvivorsEscapeBehindTheirWalls) {
         B().FightForObjective();
         double ourFactor = 4 * 0.04 + 0.02;
         ourFactor += escapes ? -0.15 : -0.15 * 0.5;
-        EXPECT_EQ(ScriptVars[323].IsTrue(), escapes) << roll;
+        EXPECT_EQ(ScriptVars[kVarDefenderEscaped].IsTrue(), escapes) << roll;
         EXPECT_EQ(B().result, kBattleWon) << roll;
         EXPECT_EQ(B().objectiveGain, 2) << roll;
         EXPECT_EQ(Losses(B().theirs), Hits(kOurStrength, ourFactor)) << roll;
@@ -595,7 +595,7 @@ TEST_F(BattleTest, SeededBattlesRepeat) {
         B().theirs.Init(2, false, 45, 7, 20, 2, -1, kPlunder, kCharge, 0, 0);
         const int r = B().Fight();
         return std::vector<int>{r, B().ours.footmenKilled, B().ours.weaponthanesWounded, B().theirs.footmenWounded,
-                                B().objectiveGain, ScriptVarGetInt(143)};
+                                B().objectiveGain, ScriptVarGetInt(kVarClashOutcome)};
     };
     run();  // the first battle may appoint the war leaders
     const std::vector<int> first = run();

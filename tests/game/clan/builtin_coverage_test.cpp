@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/clan/flow/scene_flow_link.h"
-#include "game/scene/code/scene_words.h"
+#include "game/scene/words/scene_words.h"
 #include "game/scene/interp/scene_interpreter.h"
 
 using namespace wymr;

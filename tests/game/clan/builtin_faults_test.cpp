@@ -52,19 +52,19 @@ const FaultCase kFaultCases[] = {
     {"0x740: a text is a win", [](CPlayerClan&) { ScriptVars[1].AssignText("yes"); }, kRecordRaid,
      [](const CPlayerClan& c) { return c.lastRaidMade.result == 1; }},
     {"0x740: number 0 is a loss", [](CPlayerClan&) {}, kRecordRaid,
-     [](const CPlayerClan& c) { return c.lastRaidMade.result == -1 && c.lastRaidMade.kind == -4; }},
+     [](const CPlayerClan& c) { return c.lastRaidMade.result == -1 && c.lastRaidMade.kind == kMissionRaid; }},
     {"0x740: kind 1 is a cattle raid", [](CPlayerClan&) {}, {0x740, 0x480, L(0), V(2), V(1), L(1), 0x481},
-     [](const CPlayerClan& c) { return c.lastRaidMade.kind == -9; }},
+     [](const CPlayerClan& c) { return c.lastRaidMade.kind == kMissionCattleRaid; }},
     {"0x740: kind 2 is an ordinary raid", [](CPlayerClan&) {}, {0x740, 0x480, L(0), V(2), V(1), L(2), 0x481},
-     [](const CPlayerClan& c) { return c.lastRaidMade.kind == -4; }},
+     [](const CPlayerClan& c) { return c.lastRaidMade.kind == kMissionRaid; }},
     {"0x740: a = -1 is a raid suffered",
      [](CPlayerClan& c) {
-         ScriptVars[3].AssignInt(-1);
+         ScriptVars[kVarCaravanSize].AssignInt(-1);
          c.lastRaidMade = {};
      },
      {0x740, 0x480, V(3), V(2), L(1), L(1), 0x481},
      [](const CPlayerClan& c) {
-         return c.lastRaidSuffered.clan == 2 && c.lastRaidSuffered.result == 1 && c.lastRaidSuffered.kind == -9 &&
+         return c.lastRaidSuffered.clan == 2 && c.lastRaidSuffered.result == 1 && c.lastRaidSuffered.kind == kMissionCattleRaid &&
                 c.lastRaidMade.clan == 0;
      }},
     {"0x723: one deity's bit builds its shrine",
@@ -72,10 +72,10 @@ const FaultCase kFaultCases[] = {
      {0x723, V(1)},
      [](const CPlayerClan& c) { return c.shrineMask == DeityBit(3) && (c.deityList & DeityBit(3)); }},
     {"0x723: two deities' bits mark both shrines, without a blessing",
-     [](CPlayerClan&) { ScriptVars[1].AssignInt(static_cast<int32_t>(DeityBit(3) | DeityBit(4))); },
+     [](CPlayerClan&) { ScriptVars[1].AssignInt(static_cast<int32_t>(DeityBit(3) | DeityBit(kDeityHealing))); },
      {0x723, V(1)},
      [](const CPlayerClan& c) {
-         return c.shrineMask == (DeityBit(3) | DeityBit(4)) && c.deityList == (DeityBit(3) | DeityBit(4)) &&
+         return c.shrineMask == (DeityBit(3) | DeityBit(kDeityHealing)) && c.deityList == (DeityBit(3) | DeityBit(kDeityHealing)) &&
                 c.templeBlessing[2][0] == 0 && c.templeBlessing[3][0] == 0;
      }},
     {"0x723: zero builds nothing", [](CPlayerClan&) { ScriptVars[1].AssignInt(0); }, {0x723, V(1)},
@@ -87,20 +87,20 @@ const FaultCase kFaultCases[] = {
          LastBestPerson() = 1;
          LastBestPersonClan() = ClanByIndex(2);
      },
-     {0x649}, [](const CPlayerClan&) { return !ScriptVars[78].IsTrue(); }},
+     {0x649}, [](const CPlayerClan&) { return !ScriptVars[kVarLastRatedPerson].IsTrue(); }},
     {"0x649: our own search's person is rated",
      [](CPlayerClan& c) {
          LastBestPerson() = 1;
          LastBestPersonClan() = &c;
      },
-     {0x649}, [](const CPlayerClan&) { return ScriptVars[78].PersonIndex() == 1; }},
+     {0x649}, [](const CPlayerClan&) { return ScriptVars[kVarLastRatedPerson].PersonIndex() == 1; }},
 };
 
 TEST_F(BuiltinFaultTest, OperandsLeaveTheStateTheRulesGive) {
     ScriptVars[2] = ClanReference(2);
     for (const FaultCase& c : kFaultCases) {
         ScriptVars[1].Clear();
-        ScriptVars[78].Clear();
+        ScriptVars[kVarLastRatedPerson].Clear();
         c.arrange(*p);
         RunWords(c.code);
         EXPECT_TRUE(c.holds(*p)) << c.what;
@@ -116,7 +116,7 @@ void RecordReport(int index, int) { g_reported.push_back(index); }
 TEST_F(BuiltinFaultTest, ShrineBitsReportTheProgressForAnyValue) {
     p->deityList = DeityBit(5);
     SetAchievementReporter(&RecordReport);
-    for (uint32_t bits : {DeityBit(3), DeityBit(3) | DeityBit(4), 0u}) {
+    for (uint32_t bits : {DeityBit(3), DeityBit(3) | DeityBit(kDeityHealing), 0u}) {
         g_reported.clear();
         ScriptVars[1].AssignInt(static_cast<int32_t>(bits));
         RunWords({0x723, V(1)});

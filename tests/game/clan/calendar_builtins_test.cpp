@@ -61,9 +61,9 @@ TEST_F(CalendarBuiltinsTest, YearsOfTheGame) {
     for (const auto& k : cases) {
         SetDate(k.year, 3);
         PlayerClan()->tribe = k.tribe;
-        ScriptVars[849].Clear();
-        if (k.var849) ScriptVars[849].AssignText("yes");
-        ScriptVars[919].AssignInt(k.var919);
+        ScriptVars[kVarShortYearsLeft].Clear();
+        if (k.var849) ScriptVars[kVarShortYearsLeft].AssignText("yes");
+        ScriptVars[kVarYearsLeft17].AssignInt(k.var919);
         EXPECT_EQ(Eval({k.opcode}).ToInt(), k.value) << k.what;
     }
 }

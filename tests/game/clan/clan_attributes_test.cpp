@@ -76,7 +76,7 @@ TEST_F(ClanTest, ClanAttributeLoadsReadTheClan) {
     MakeWorld(3);
     CClan& c = *ClanByIndex(2);
     ScriptVars[1] = ClanReference(2);
-    ScriptVars[0].AssignShort(7);  // a number in variable 0 still means the player
+    ScriptVars[kVarPlayerClanSlot].AssignShort(7);  // a number in variable 0 still means the player
     PlayerClan()->cows = 123;
     EXPECT_EQ(Load(9, 0).ToDouble(), 123);
     c.weaponthanes.healthy = 5;
@@ -85,7 +85,7 @@ TEST_F(ClanTest, ClanAttributeLoadsReadTheClan) {
     EXPECT_EQ(Load(65, 1).ToDouble(), 2);  // and rounded down
     EXPECT_EQ(Load(107, 1).ToDouble(), 1);
     EXPECT_EQ(Load(37, 1).ToDouble(), c.ActiveBlessingCount(8));
-    EXPECT_EQ(Load(6, 1).IsTrue(), c.BlessingState(4, 2) == 1);
+    EXPECT_EQ(Load(6, 1).IsTrue(), c.BlessingState(kDeityHealing, 2) == 1);
     for (int none : {28, 36, 41, 58, 93, 100, 106}) EXPECT_FALSE(Load(none, 1).IsTrue()) << none;
 
     const struct {
@@ -150,7 +150,7 @@ TEST_F(ClanTest, PersonAttributesOfThePlayersPeople) {
     EXPECT_EQ(chief.name, "Venharl");
     EXPECT_EQ(Load(56, 2).OwnText(), "Venharl");
 
-    ScriptVars[3] = PersonRef(9999, 0);  // no such person
+    ScriptVars[kVarCaravanSize] = PersonRef(9999, 0);  // no such person
     EXPECT_FALSE(Load(93, 3).IsTrue());
     Store(93, 3, 5);
 }
@@ -174,7 +174,7 @@ TEST_F(ClanTest, TribeAttributesAndSets) {
     for (int c : {2, 3, 5}) ScriptVars[5].AddClan(c);
     EXPECT_EQ(Load(106, 5).ToDouble(), 3);
     EXPECT_FALSE(Load(56, 5).IsTrue());  // a set has no other attributes
-    ScriptVars[0] = ScriptVars[5];  // a set in variable 0 is no longer the player
+    ScriptVars[kVarPlayerClanSlot] = ScriptVars[5];  // a set in variable 0 is no longer the player
     EXPECT_EQ(Load(107, 0).ToDouble(), 3);
 }
 
@@ -215,7 +215,7 @@ TEST_F(AttributeTableTest, StoresGoThroughTheClanRules) {
         {"sick people", 74, 1, 4, [&] { return Two().SickCount(true) == 4; }},
         {"wounded people", 92, 1, 3, [&] { return Two().WoundedCount(true) == 3; }},
         {"leaving the tribe", 80, 1, 0, [&] { return Two().tribe == 0 && !tribe->HasMember(2); }},
-        {"a raid made on record", 46, 1, 0, [&] { return Two().lastRaidMade.kind == -4; }},
+        {"a raid made on record", 46, 1, 0, [&] { return Two().lastRaidMade.kind == kMissionRaid; }},
         {"king person", 104, 1, 5, [&] { return Two().kingPerson == 5; }},
         {"magic", 69, 0, -2, [&] { return p.magic == -2; }},
         {"wild land never negative", 90, 0, -7, [&] { return p.wildLand == 0; }},
@@ -227,12 +227,12 @@ TEST_F(AttributeTableTest, StoresGoThroughTheClanRules) {
     }
 
     // Footmen can only be lost this way.
-    const int16_t footmen = Two().AvailableFootmen(6);
+    const int16_t footmen = Two().AvailableFootmen(kBattleRaidOnClan);
     ASSERT_GT(footmen, 10);
     Store(55, 1, footmen + 50);
-    EXPECT_EQ(Two().AvailableFootmen(6), footmen);
+    EXPECT_EQ(Two().AvailableFootmen(kBattleRaidOnClan), footmen);
     Store(55, 1, footmen / 2);
-    EXPECT_LT(Two().AvailableFootmen(6), footmen);
+    EXPECT_LT(Two().AvailableFootmen(kBattleRaidOnClan), footmen);
 
     // Treasure 68 keeps the king's friction at 3.
     Store(73, 1, 8);

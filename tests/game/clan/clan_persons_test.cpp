@@ -21,10 +21,10 @@ protected:
         c = ClanByIndex(2);
         //                       Animals Bargaining Combat Custom Leadership Magic Plants
         Add("Ana", 'F', DeityBit(5), {2, 4, 3, 1, 2, 1, 1});
-        Add("Bor", 'M', DeityBit(9), {1, 5, 4, 2, 6, 1, 2});
+        Add("Bor", 'M', DeityBit(kDeityTrade), {1, 5, 4, 2, 6, 1, 2});
         Add("Cai", 'M', DeityBit(11), {3, 3, 5, 2.6, 1, 5, 1});
         Add("Dag", 'M', DeityBit(8), {3, 5, 5, 1, 3, 2, 4});
-        Add("Eda", 'F', DeityBit(4), {0, 0, 0, 0, 0, 0, 0});
+        Add("Eda", 'F', DeityBit(kDeityHealing), {0, 0, 0, 0, 0, 0, 0});
         for (int16_t& s : c->ring) s = -1;
         c->ring[0] = 2, c->ring[1] = 3, c->ring[2] = 1;
     }
@@ -172,7 +172,7 @@ TEST_F(ClanTest, AComputerClansNewChief) {
         clan.persons.clear();
         clan.ring[0] = -1;
         clan.clanType = static_cast<int16_t>(r.type);
-        ScriptVarSetBool(769, r.var769);
+        ScriptVarSetBool(kVarFemaleChiefs, r.var769);
         ResetNamePools();  // the first name of each list is free
         dice.queue.clear();
         for (int v : r.dice) dice.Die(v);
@@ -181,18 +181,18 @@ TEST_F(ClanTest, AComputerClansNewChief) {
         EXPECT_EQ(clan.Person(1)->age, 19) << r.what;
         for (int i = 0; i < 4; ++i) EXPECT_EQ(clan.traits[i], r.t[i]) << r.what << " value " << i + 1;
     }
-    ScriptVarSetBool(769, false);
+    ScriptVarSetBool(kVarFemaleChiefs, false);
 }
 
 // Bargaining, +10 for deity 9, -20 for the person in variable 1111; the first score above
 // -20 wins. Bargaining: Ana 4, Bor 5 (deity 9), Cai 3, Dag 7, Eda 0.
 TEST_F(PersonsTest, BestEmissary) {
     c->Person(4)->skills[kBargaining - 1] = 7;
-    auto shun = [](int id) { ScriptVarSetValueWithText(1111, kScriptPersonTag << 16 | id, "shunned"); };
+    auto shun = [](int id) { ScriptVarSetValueWithText(kVarEmissaryLessRated, kScriptPersonTag << 16 | id, "shunned"); };
     EXPECT_EQ(c->BestEmissary(-2), 2) << "Bor's 5 + 10 beats Dag's 7";
     shun(2);
     EXPECT_EQ(c->BestEmissary(-2), 4) << "Bor's -5";
-    ScriptVarSetInt(1111, 0);
+    ScriptVarSetInt(kVarEmissaryLessRated, 0);
     c->kingPerson = 2;
     EXPECT_EQ(c->BestEmissary(-5), 2) << "the king counts while the clan does not hold the kingship";
     c->holdsKingship = true;
@@ -203,7 +203,7 @@ TEST_F(PersonsTest, BestEmissary) {
     EXPECT_EQ(c->BestEmissary(-2), 5);
     shun(5);
     EXPECT_EQ(c->BestEmissary(-2), -1);
-    ScriptVarSetInt(1111, 0);
+    ScriptVarSetInt(kVarEmissaryLessRated, 0);
     c->Person(5)->status = 3;
     EXPECT_EQ(c->BestEmissary(-2), -1);
 }
@@ -227,7 +227,7 @@ TEST_F(PersonsTest, RemovingFromAComputerClanRenumbers) {
 TEST_F(ClanTest, RemovingThePlayersKingKeepsTheRecord) {
     MakeWorld(1);
     CClan& p = *PlayerClan();
-    p.persons.push_back(MakePerson(1, "Ana", 'F', DeityBit(7), {}));
+    p.persons.push_back(MakePerson(1, "Ana", 'F', DeityBit(kDeityTrickster), {}));
     p.persons.push_back(MakePerson(1, "Bor", 'M', 0, {}));
     p.ring[0] = 1, p.ring[3] = 2, p.kingPerson = 2, p.warLeader = 2;
     p.blessingKnowledge[6][0] = p.blessingKnowledge[6][1] = 1;
@@ -238,9 +238,9 @@ TEST_F(ClanTest, RemovingThePlayersKingKeepsTheRecord) {
     EXPECT_EQ(p.ring[3], -1);
     EXPECT_EQ(p.kingPerson, -1);
     EXPECT_EQ(p.warLeader, -1);
-    EXPECT_EQ(ScriptVars[417].PersonIndex(), 2);
-    EXPECT_TRUE(ScriptVars[765].IsTrue());
-    EXPECT_TRUE(ScriptVars[537].IsTrue());
+    EXPECT_EQ(ScriptVars[kVarDeadChief].PersonIndex(), 2);
+    EXPECT_TRUE(ScriptVars[kVarNamedKingClosed].IsTrue());
+    EXPECT_TRUE(ScriptVars[kVarChiefRemoved].IsTrue());
     EXPECT_FALSE(p.treasures.TreasureOwned(91));
     EXPECT_EQ(p.blessingKnowledge[6][0], 1);  // deity 7's worshipper still sits on the ring
     p.RemovePerson(1);
@@ -266,7 +266,7 @@ TEST_F(ClanTest, AKingsDeathQueuesTheMourningAndTheTribeDrawsAKing) {
     ASSERT_EQ(PendingScenes().size(), 1u);
     EXPECT_EQ(PendingScenes()[0].id, 342);
     EXPECT_EQ(PendingScenes()[0].countdown, 3);
-    EXPECT_EQ(ScriptVars[417].PersonIndex(), 2);
+    EXPECT_EQ(ScriptVars[kVarDeadChief].PersonIndex(), 2);
     EXPECT_TRUE(ord->kingClan == 2 || ord->kingClan == 3) << ord->kingClan;
     EXPECT_FALSE(p.holdsKingship);
     EXPECT_FALSE(ord->kingNamed);
@@ -282,8 +282,8 @@ TEST_F(ClanTest, AKingsDeathQueuesTheMourningAndTheTribeDrawsAKing) {
     ASSERT_EQ(PendingScenes().size(), 1u);
     EXPECT_EQ(PendingScenes()[0].id, 342);
     EXPECT_EQ(PendingScenes()[0].countdown, 3);
-    EXPECT_EQ(ScriptVars[417].OwnText(), name);
-    EXPECT_TRUE(ScriptVars[765].IsTrue());
+    EXPECT_EQ(ScriptVars[kVarDeadChief].OwnText(), name);
+    EXPECT_TRUE(ScriptVars[kVarNamedKingClosed].IsTrue());
     EXPECT_NE(ord->kingClan, 2);
     EXPECT_FALSE(king.holdsKingship);
 
@@ -304,7 +304,7 @@ TEST_F(PersonsTest, QueriesSetsAndSorting) {
     EXPECT_EQ(c->PersonWithTrait(1u << 4), 1);
     EXPECT_EQ(c->RingMemberWithTrait(1u << 4), 1);
     dice.Die(2);
-    EXPECT_EQ(c->RandomRingWorshipper(DeityBit(9) | DeityBit(5)), 1);  // seat 1 Bor, seat 3 Ana
+    EXPECT_EQ(c->RandomRingWorshipper(DeityBit(kDeityTrade) | DeityBit(5)), 1);  // seat 1 Bor, seat 3 Ana
     EXPECT_TRUE(c->RingHasWorshipper(DeityBit(20), false));            // computer clans always
     c->Person(4)->deathStage = 2;
     EXPECT_EQ(c->RecentlyDeadCount(), 1);
@@ -385,7 +385,7 @@ TEST_F(ClanTest, OfficeHoldersDrawTheirNameBeforeTheirAge) {
 TEST_F(ClanTest, PlayerRandomPersonsAvoidASecondTrickster) {
     MakeWorld(1);
     CClan& p = *PlayerClan();
-    p.persons.push_back(MakePerson(1, "Ana", 'F', DeityBit(7), {}));
+    p.persons.push_back(MakePerson(1, "Ana", 'F', DeityBit(kDeityTrickster), {}));
     for (int i = 0; i < 60; ++i) p.AddRandomPerson();
     for (int id = 2; id <= p.PersonCount(); ++id) EXPECT_NE(p.Person(id)->kind, 9);
     // The player's chief is the best available one when seat 1 is not at home.

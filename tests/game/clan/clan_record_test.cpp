@@ -82,8 +82,8 @@ TEST_F(ClanTest, SetUpByIndex) {
     EXPECT_EQ(ClanByIndex(9)->templeMask, DeityBit(5) | DeityBit(6));
     EXPECT_EQ(ClanByIndex(21)->templeMask, DeityBit(2) | DeityBit(6));
     EXPECT_LE(ClanByIndex(21)->traits[0], 2);
-    EXPECT_EQ(ClanByIndex(19)->templeMask, DeityBit(6) | DeityBit(15) | DeityBit(11));
-    EXPECT_EQ(ClanByIndex(3)->templeMask, DeityBit(6) | DeityBit(15));
+    EXPECT_EQ(ClanByIndex(19)->templeMask, DeityBit(6) | DeityBit(kDeityKingGod) | DeityBit(11));
+    EXPECT_EQ(ClanByIndex(3)->templeMask, DeityBit(6) | DeityBit(kDeityKingGod));
     EXPECT_DOUBLE_EQ(ClanByIndex(16)->harvestFactor, 2.0);
     EXPECT_TRUE(ClanByIndex(16)->shrineMask & DeityBit(3));
     EXPECT_TRUE(ClanByIndex(26)->shrineMask & DeityBit(8));
@@ -133,7 +133,7 @@ TEST_F(ClanTest, SetUpKnowledgeShrineRollsAndTemples) {
     for (int v : {2, 1, 2, 1, 1, 1, 1}) dice.Die(v);
     const CClan& c2 = *new CClan(true);
     const CClan& c3 = *new CClan(true);
-    EXPECT_EQ(c2.shrineMask, DeityBit(4) | DeityBit(9) | DeityBit(14) | DeityBit(18));
+    EXPECT_EQ(c2.shrineMask, DeityBit(kDeityHealing) | DeityBit(kDeityTrade) | DeityBit(kDeityHunting) | DeityBit(18));
     EXPECT_EQ(c3.shrineMask, 0u);
     struct Temple {
         const CClan* c;
@@ -151,7 +151,7 @@ TEST_F(ClanTest, SetUpKnowledgeShrineRollsAndTemples) {
             EXPECT_EQ(t.c->blessingKnowledge[t.deity - 1][s], t.known[s]) << t.c->index << "/" << t.deity << "/" << s;
             EXPECT_EQ(t.c->templeBlessing[t.deity - 1][s], t.blessing[s]) << t.c->index << "/" << t.deity << "/" << s;
         }
-    for (const CClan* c : {&c2, &c3}) EXPECT_EQ(c->templeMask, DeityBit(6) | DeityBit(15));
+    for (const CClan* c : {&c2, &c3}) EXPECT_EQ(c->templeMask, DeityBit(6) | DeityBit(kDeityKingGod));
     EXPECT_TRUE(c2.keepsThralls);
     EXPECT_FALSE(c3.keepsThralls);
     EXPECT_EQ(std::vector<int16_t>(c2.traits, c2.traits + 4), (std::vector<int16_t>{3, 2, 1, 3}));
@@ -170,8 +170,8 @@ TEST_F(ClanTest, NamesFromThePoolAndTheFixedTables) {
     ClanByIndex(2)->SetName("Other");
     SetStoryScreen(nullptr);
     EXPECT_EQ(screen.told, std::vector<uint32_t>{11});  // only the player's naming is told
-    EXPECT_EQ(ScriptVars[34].ClanIndex(), 1);
-    EXPECT_EQ(ScriptVars[34].OwnText(), w.clanNames[2].singular);
+    EXPECT_EQ(ScriptVars[kVarPlayerClan].ClanIndex(), 1);
+    EXPECT_EQ(ScriptVars[kVarPlayerClan].OwnText(), w.clanNames[2].singular);
     ClanByIndex(2)->SetName(w.clanNames[1].singular);
     for (int i = 3; i <= 31; ++i) new CClan(true);
     // The player's clan compares with itself, so it takes the last pool entry.
@@ -283,13 +283,13 @@ void FillGoldenClan(CClan& c) {
     c.active = true, c.swordTradition = 1, c.cows = 0x0102;
     for (int i = 0; i < 4; ++i) c.traits[i] = static_cast<int16_t>(i + 1);
     for (int i = 0; i < 15; ++i) c.children[i] = static_cast<int16_t>(20 + i);
-    c.kind = 1, c.clanType = 2, c.crafters = {10, 1, 2, 3}, c.fields = 105, c.scriptCount = -2;
+    c.kind = 1, c.clanType = kClanPeace, c.crafters = {10, 1, 2, 3}, c.fields = 105, c.scriptCount = -2;
     c.deeds = "ab", c.farmers = {415, 0, 0, 0}, c.food = 500, c.fortifications = 0x8011, c.goods = 100;
     c.greatTempleMask = 0x00100200, c.harvestWork = 4, c.horses = 50, c.weaponthanes = {9, 0, 1, 0};
     c.hunters = {8, 0, 0, 2}, c.reserved2[19] = 7, c.kingPerson = 3, c.standing = 11, c.cropBlight = 1;
     c.harvestFactor = 1.5, c.reserved3 = -1, c.lastRaidMade = {5, -9, 14630, 1}, c.lawPerson = -1;
     c.persons.push_back(MakePerson(1, "Vara", 'F', DeityBit(6), {1, 2, 3, 4, 5, 6, 7}));
-    c.harvestBoost = 2, c.clanFlags[11] = 9, c.mainDeity = 15, c.mood = 2, c.farmersMood = -1;
+    c.harvestBoost = 2, c.clanFlags[11] = 9, c.mainDeity = kDeityKingGod, c.mood = 2, c.farmersMood = -1;
     c.weaponthanesMood = 1, c.name = "Elk", c.nobles = {26, 0, 0, 0}, c.captivesHeld = 1, c.pasture = 55;
     c.sowing = 6, c.manure = 7, c.enslaved = true, c.pluralName = "Elks", c.magic = 7;
     const int16_t crafts[7] = {3, 1, -1, -1, -1, -1, -1};

@@ -73,8 +73,8 @@ TEST_F(ClanTest, ClanSetBuildersAndFilters) {
 
     ScriptVars[2] = ClanReference(4);  // a plain reference acts as a one-member set
     EXPECT_EQ(Clans({0x6A1, 0x4002}), (V{4}));
-    ScriptVars[3] = CScriptValue();
-    ScriptVars[3].MakeSet();
+    ScriptVars[kVarCaravanSize] = CScriptValue();
+    ScriptVars[kVarCaravanSize].MakeSet();
     EXPECT_EQ(Clans({0x6A1, 0x4003}), V{});
 }
 
@@ -105,9 +105,9 @@ TEST_F(ClanTest, ClanFiltersOnRecordsAndRelations) {
     p.Relation(4).favors = 1;   // they owe us
     p.Relation(5).resentment = -1;
     p.Relation(6).tradeRoute = true;
-    for (int c : {2, 3, 4}) ClanByIndex(c)->clanType = 0;
-    ClanByIndex(5)->clanType = 1;
-    ClanByIndex(6)->clanType = 2;
+    for (int c : {2, 3, 4}) ClanByIndex(c)->clanType = kClanWar;
+    ClanByIndex(5)->clanType = kClanBalanced;
+    ClanByIndex(6)->clanType = kClanPeace;
     p.Relation(3).counter49 = 4;  // 4 - 0 > 3
     p.Relation(4).counter49 = 4;
     ClanByIndex(4)->holdsKingship = true;

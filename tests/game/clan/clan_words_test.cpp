@@ -112,7 +112,7 @@ TEST_F(ClanTest, FortificationsByTheirTable) {
     // The player's rating grows by variable 1315 percent, before the treasure.
     CClan& p = *PlayerClan();
     p.fortifications = 0x11;
-    ScriptVarSetInt(1315, 50);
+    ScriptVarSetInt(kVarFortificationPercent, 50);
     EXPECT_EQ(p.FortificationRating(1), 10);
     p.treasures.AddTreasure(63);
     EXPECT_EQ(p.FortificationRating(1), 12);
@@ -171,9 +171,9 @@ TEST_F(ClanTest, WhoConsidersARaidEachSeason) {
             EXPECT_EQ(ClanByIndex(r.clan)->SeasonalRaidStrength(s), r.bySeason[s - 1]) << r.clan << " season " << s;
     // Clan 42 waits while the player has no tribe or variable 1085 is set; the wanderers
     // while the player has more than two weaponthanes.
-    ScriptVarSetBool(1085, true);
+    ScriptVarSetBool(kVarClan42NoRaids, true);
     EXPECT_EQ(ClanByIndex(42)->SeasonalRaidStrength(1), 0);
-    ScriptVarSetBool(1085, false);
+    ScriptVarSetBool(kVarClan42NoRaids, false);
     p.tribe = 0;
     EXPECT_EQ(ClanByIndex(42)->SeasonalRaidStrength(1), 0);
     p.weaponthanes.healthy = 3;

@@ -123,7 +123,7 @@ void SetForces(int clan, int farmers, int weaponthanes) {
     c.crafters = c.hunters = c.nobles = CPopulationGroup{};
     c.farmers = CPopulationGroup{static_cast<int16_t>(farmers)};
     c.weaponthanes = CPopulationGroup{static_cast<int16_t>(weaponthanes)};
-    c.clanType = 1;
+    c.clanType = kClanBalanced;
 }
 
 TEST_F(WorldBuiltinTest, ChoicesTestsAndSums) {
@@ -166,7 +166,7 @@ TEST_F(WorldBuiltinTest, ChoicesTestsAndSums) {
 
     SetClans(1, {2, 3, 4, 5, 6});
     SetClans(2, {});
-    ScriptVars[3].AssignInt(4);
+    ScriptVars[kVarCaravanSize].AssignInt(4);
     SetClans(4, {2, 3});
     SetTribes(5, {1, 2});
     SetClans(6, {2, 4});
@@ -272,7 +272,7 @@ TEST_F(WorldBuiltinTest, AttackTargetSparesVariable210) {
     p->Relation(3).attitude = 30;
     SetClans(1, {2, 3});
     EXPECT_EQ(Eval({0x692, 0x4001}).ClanIndex(), 2);
-    ScriptVars[210] = ClanReference(2);
+    ScriptVars[kVarNoRaidClans] = ClanReference(2);
     EXPECT_EQ(Eval({0x692, 0x4001}).ClanIndex(), 3);
     SetClans(210, {2, 3});
     dice.Die(1);
@@ -284,9 +284,9 @@ TEST_F(WorldBuiltinTest, AttackTargetSparesVariable210) {
 // Farmers enough that the clan has exactly `footmen` footmen for a raid.
 void SetFootmen(int clan, int footmen, int weaponthanes) {
     int farmers = 0;
-    for (SetForces(clan, farmers, weaponthanes); ClanByIndex(clan)->AvailableFootmen(5) < footmen;)
+    for (SetForces(clan, farmers, weaponthanes); ClanByIndex(clan)->AvailableFootmen(kBattleRaid) < footmen;)
         SetForces(clan, ++farmers, weaponthanes);
-    ASSERT_EQ(ClanByIndex(clan)->AvailableFootmen(5), footmen);
+    ASSERT_EQ(ClanByIndex(clan)->AvailableFootmen(kBattleRaid), footmen);
 }
 
 TEST_F(WorldBuiltinTest, AttackValueWeighsGrievanceDealingsAndForces) {
@@ -346,7 +346,7 @@ TEST_F(WorldBuiltinTest, ClansAndTribesComeAndGo) {
     CScriptValue made = Eval({0x6CC});
     EXPECT_EQ(ClanCount(), 9);
     EXPECT_EQ(made.ClanIndex(), 9);
-    EXPECT_EQ(ScriptVars[283].ClanIndex(), 9);
+    EXPECT_EQ(ScriptVars[kVarCreatedClan].ClanIndex(), 9);
 
     // A clan leaves: dealings end, it leaves its tribe, and scene 339 tells it.
     CClan& c = *ClanByIndex(3);
@@ -370,11 +370,11 @@ TEST_F(WorldBuiltinTest, ClansAndTribesComeAndGo) {
     EXPECT_EQ(left.captivesTaken + left.alliance + left.feud + left.tributePaid + left.tributeReceived[1], 0);
     EXPECT_EQ(left.contact, 0);
     EXPECT_FALSE(left.tradeRoute || left.nearby || left.adjacent);
-    EXPECT_EQ(ScriptVars[525].ClanIndex(), 3);
+    EXPECT_EQ(ScriptVars[kVarRemovedClan].ClanIndex(), 3);
     EXPECT_TRUE(IsScenePending(339));
     ScriptVars[2].AssignInt(77);
     Eval({0x6CD, 0x4002});  // no clan: the player's own
-    EXPECT_EQ(ScriptVars[525].ClanIndex(), 1);
+    EXPECT_EQ(ScriptVars[kVarRemovedClan].ClanIndex(), 1);
 
     // Kings of the other tribes: only "Theirs" has two clans, and a king.
     const struct {
@@ -387,7 +387,7 @@ TEST_F(WorldBuiltinTest, ClansAndTribesComeAndGo) {
     for (const auto& k : kings) EXPECT_EQ(Eval({k.opcode}).IsTrue(), k.after) << std::hex << k.opcode;
 
     // New tribes: named by a text, otherwise drawn.
-    ScriptVars[3].AssignText("Stonefolk");
+    ScriptVars[kVarCaravanSize].AssignText("Stonefolk");
     CScriptValue named = Eval({0x6D6, 0x4003});
     ASSERT_NE(TribeById(named.TribeIndex()), nullptr);
     EXPECT_EQ(TribeById(named.TribeIndex())->name, "Stonefolk");
@@ -407,7 +407,7 @@ TEST_F(WorldBuiltinTest, FullRegistriesRefuseNewClansAndTribes) {
     while (ClanCount() < kMaxClans) new CClan(false);
     EXPECT_TRUE(Eval({0x6CC}).EqualsInt(0));
     EXPECT_EQ(ClanCount(), kMaxClans);
-    EXPECT_TRUE(ScriptVars[283].EqualsInt(0));
+    EXPECT_TRUE(ScriptVars[kVarCreatedClan].EqualsInt(0));
     while (Tribes().size() < 127) new CTribe("T");
     EXPECT_TRUE(Eval({0x6D6, 0x4001}).EqualsInt(0));
     EXPECT_EQ(Tribes().size(), 127u);

@@ -38,7 +38,7 @@ protected:
         ScriptRollModifier = 0;
         ScriptGameDate = 14629;  // Sacred Time: no season's bonus
         p->persons.clear();
-        p->persons.push_back(MakePerson(1, "Asa", 'f', DeityBit(14), {3, 2, 4, 1, 5, 2.5, 1}));
+        p->persons.push_back(MakePerson(1, "Asa", 'f', DeityBit(kDeityHunting), {3, 2, 4, 1, 5, 2.5, 1}));
         p->persons.push_back(MakePerson(1, "Bera", 'f', 0, {1, 1, 1, 1, 1, 4, 1}));
         std::fill(std::begin(p->ring), std::end(p->ring), int16_t{-1});
         p->ring[0] = 1;
@@ -50,7 +50,7 @@ protected:
         p->shrineMask = p->templeMask = p->greatTempleMask = 0;
         p->magic = 3, p->mood = 0;
     }
-    static int Rated() { return ScriptVars[78].PersonIndex(); }
+    static int Rated() { return ScriptVars[kVarLastRatedPerson].PersonIndex(); }
     CClan* p = nullptr;
 };
 
@@ -81,7 +81,7 @@ TEST_F(ContestTest, RatingOfAPersonOrANumber) {
         Reset();
         ScriptVars[1] = PersonRef(2);
         ScriptVars[2] = PersonRef(50);
-        ScriptVars[3] = PersonRef(1);
+        ScriptVars[kVarCaravanSize] = PersonRef(1);
         k.set(*p);
         EXPECT_TRUE(EvalWords(k.code).EqualsInt(k.rating)) << k.what << ": " << ScriptAccumulator.ToInt();
         EXPECT_EQ(Rated(), k.person) << k.what;
@@ -103,12 +103,12 @@ TEST_F(ContestTest, RatingOfTheRingsBest) {
 }
 
 TEST_F(ContestTest, OneShotCountersGoOnePerRating) {
-    ScriptVarSetInt(576, 1), ScriptVarSetInt(891, 2);
+    ScriptVarSetInt(kVarRatingCounter576, 1), ScriptVarSetInt(kVarRatingCounter891, 2);
     EXPECT_TRUE(EvalWords({0x644, 0x1005}).EqualsInt(5));
-    EXPECT_EQ(ScriptVarGetInt(576), 0);
-    EXPECT_EQ(ScriptVarGetInt(891), 1);
+    EXPECT_EQ(ScriptVarGetInt(kVarRatingCounter576), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarRatingCounter891), 1);
     EXPECT_TRUE(EvalWords({0x63B, 0x1005}).EqualsInt(4));
-    EXPECT_EQ(ScriptVarGetInt(891), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarRatingCounter891), 0);
     EXPECT_TRUE(EvalWords({0x63B, 0x1005}).EqualsInt(5));
 }
 
@@ -125,19 +125,19 @@ TEST_F(ContestTest, BonusesByRatingKey) {
          0x63B,
          [](CClan& c) {
              c.treasures.AddTreasure(110);
-             ScriptVarSetInt(1035, 1);
+             ScriptVarSetInt(kVarTreasure110Uses, 1);
          },
          6},
-        {"combat with two counters", 0x63C, [](CClan&) { ScriptVarSetInt(516, 1), ScriptVarSetInt(147, 3); }, 7},
+        {"combat with two counters", 0x63C, [](CClan&) { ScriptVarSetInt(kVarRatingCounter516, 1), ScriptVarSetInt(kVarRatingCounter147, 3); }, 7},
         {"custom with treasure 11, variable 163 and counter 148",
          0x63D,
          [](CClan& c) {
              c.treasures.AddTreasure(11);
-             ScriptVarSetInt(163, 2), ScriptVarSetInt(148, 1);
+             ScriptVarSetInt(kVarRatingBonus1597, 2), ScriptVarSetInt(kVarRatingCounter148, 1);
          },
          9},
         {"rating 13 with treasure 42 and the one-time addend", 0x640,
-         [](CClan& c) { c.treasures.AddTreasure(42), ScriptVarSetInt(179, 2); }, 8},
+         [](CClan& c) { c.treasures.AddTreasure(42), ScriptVarSetInt(kVarExplorationDangerOnce, 2); }, 8},
         {"farming with hunting points, hunters, blessing and treasures",
          0x642,
          [](CClan& c) {
@@ -149,8 +149,8 @@ TEST_F(ContestTest, BonusesByRatingKey) {
          14},
         {"13 hunters give one", 0x642, [](CClan& c) { c.hunters.healthy = 13; }, 6},
         {"leadership with treasure 89 and variable 197", 0x643,
-         [](CClan& c) { c.treasures.AddTreasure(89), ScriptVarSetInt(197, 3); }, 9},
-        {"magic less a counter", 0x644, [](CClan&) { ScriptVarSetInt(611, 2); }, 4},
+         [](CClan& c) { c.treasures.AddTreasure(89), ScriptVarSetInt(kVarRatingBonus1603, 3); }, 9},
+        {"magic less a counter", 0x644, [](CClan&) { ScriptVarSetInt(kVarRatingCounter611, 2); }, 4},
         {"plants with treasure 49", 0x645, [](CClan& c) { c.treasures.AddTreasure(49); }, 6},
         {"rating 16 with treasure 80", 0x646, [](CClan& c) { c.treasures.AddTreasure(80); }, 6},
         {"rating 17 has no bonus", 0x647, [](CClan& c) { c.treasures.AddTreasure(80); }, 5},
@@ -163,23 +163,23 @@ TEST_F(ContestTest, BonusesByRatingKey) {
     // What the bonuses used up.
     Reset();
     p->treasures.AddTreasure(110);
-    ScriptVarSetInt(1035, 2);
+    ScriptVarSetInt(kVarTreasure110Uses, 2);
     EvalWords({0x63B, 0x1005});
     EXPECT_FALSE(IsScenePending(352));
     EvalWords({0x63B, 0x1005});
-    EXPECT_EQ(ScriptVarGetInt(1035), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarTreasure110Uses), 0);
     EXPECT_TRUE(IsScenePending(352));
     Reset();
     p->treasures.AddTreasure(57);
-    ScriptVarSetInt(179, 2);
+    ScriptVarSetInt(kVarExplorationDangerOnce, 2);
     EvalWords({0x63D, 0x1005});
     EvalWords({0x640, 0x1005});
-    EXPECT_EQ(ScriptVarGetInt(82), 3);
-    EXPECT_EQ(ScriptVarGetInt(179), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarCowsAtNextSeason), 3);
+    EXPECT_EQ(ScriptVarGetInt(kVarExplorationDangerOnce), 0);
 }
 
 TEST_F(ContestTest, TribeStrength) {
-    ScriptVarSetInt(249, 2);
+    ScriptVarSetInt(kVarRatingBonus1609, 2);
     EXPECT_TRUE(EvalWords({0x649}).EqualsInt(3));  // no tribe: 1
     CTribe* t = new CTribe("Ord");
     for (int16_t c : {1, 2, 7}) t->AddClan(c);
@@ -198,13 +198,13 @@ TEST_F(ContestTest, BonusesByContestKind) {
         {"1610 with treasure 29", 0x64A, [](CClan& c) { c.treasures.AddTreasure(29); }, 1},
         {"1610 with treasure 2 only cheers", 0x64A, [](CClan& c) { c.treasures.AddTreasure(2); }, 0},
         {"1611 with a blessing and variable 1239", 0x64B,
-         [](CClan& c) { c.blessingCountdown[8][0] = 1, ScriptVarSetInt(1239, 3); }, 5},
+         [](CClan& c) { c.blessingCountdown[8][0] = 1, ScriptVarSetInt(kVarRollModifier1611, 3); }, 5},
         {"1612 with treasure 30 and variable 149", 0x64C,
-         [](CClan& c) { c.treasures.AddTreasure(30), ScriptVarSetInt(149, 2); }, 3},
+         [](CClan& c) { c.treasures.AddTreasure(30), ScriptVarSetInt(kVarRollModifier1612, 2); }, 3},
         {"1613 by its temple blessing", 0x64D, [](CClan& c) { c.templeBlessing[17][3] = 1; }, 2},
         {"1614 has none", 0x64E, [](CClan& c) { c.treasures.AddTreasure(30); }, 0},
         {"1616 with two blessings and variable 1240", 0x650,
-         [](CClan& c) { c.blessingCountdown[10][2] = 1, c.blessingCountdown[19][2] = 1, ScriptVarSetInt(1240, -1); }, 2},
+         [](CClan& c) { c.blessingCountdown[10][2] = 1, c.blessingCountdown[19][2] = 1, ScriptVarSetInt(kVarRollModifier1616, -1); }, 2},
         {"1619 with treasure 67", 0x653, [](CClan& c) { c.treasures.AddTreasure(67); }, 1},
         {"1621 with treasure 119 and a sick worshipper of deity 19 on the ring",
          0x655,
@@ -214,14 +214,14 @@ TEST_F(ContestTest, BonusesByContestKind) {
              c.persons[0].sickSeasons = 1;
          },
          1},
-        {"1628 with two variables", 0x65C, [](CClan&) { ScriptVarSetInt(234, 2), ScriptVarSetInt(541, 3); }, 5},
+        {"1628 with two variables", 0x65C, [](CClan&) { ScriptVarSetInt(kVarRollModifier1627And1628, 2), ScriptVarSetInt(kVarRollModifier1628, 3); }, 5},
         {"1629 with treasure 88 and variable 240", 0x65D,
-         [](CClan& c) { c.treasures.AddTreasure(88), ScriptVarSetInt(240, 1); }, 2},
-        {"1629 with variable 241", 0x65D, [](CClan&) { ScriptVarSetInt(241, 1); }, -1},
+         [](CClan& c) { c.treasures.AddTreasure(88), ScriptVarSetInt(kVarContest1629Bonus, 1); }, 2},
+        {"1629 with variable 241", 0x65D, [](CClan&) { ScriptVarSetInt(kVarContest1629Malus, 1); }, -1},
         {"1629 when the rated person is variable 194's", 0x65D,
          [](CClan&) {
-             ScriptVars[78] = ScriptVars[194] = PersonRef(1);
-             ScriptVarSetInt(871, 4);
+             ScriptVars[kVarLastRatedPerson] = ScriptVars[kVarCreatedPerson194] = PersonRef(1);
+             ScriptVarSetInt(kVarContest1629PersonBonus, 4);
          },
          4},
         {"1631 with treasure 118", 0x65F, [](CClan& c) { c.treasures.AddTreasure(118); }, 1},
@@ -233,11 +233,11 @@ TEST_F(ContestTest, BonusesByContestKind) {
         {"1620 with treasure 102", 0x654, [](CClan& c) { c.treasures.AddTreasure(102); }, 1},
         {"1622 with treasure 22", 0x656, [](CClan& c) { c.treasures.AddTreasure(22); }, 1},
         {"1624 with treasure 115, deity 11's blessing and variable 1287", 0x658,
-         [](CClan& c) { c.treasures.AddTreasure(115), c.blessingCountdown[10][1] = 1, ScriptVarSetInt(1287, 4); }, 7},
+         [](CClan& c) { c.treasures.AddTreasure(115), c.blessingCountdown[10][1] = 1, ScriptVarSetInt(kVarRollModifier1624, 4); }, 7},
         {"1627 with treasure 97 and variable 234", 0x65B,
-         [](CClan& c) { c.treasures.AddTreasure(97), ScriptVarSetInt(234, 2); }, 3},
+         [](CClan& c) { c.treasures.AddTreasure(97), ScriptVarSetInt(kVarRollModifier1627And1628, 2); }, 3},
         {"1628 by deity 20's blessing", 0x65C, [](CClan& c) { c.blessingCountdown[19][2] = 1; }, 1},
-        {"1630 has none", 0x65E, [](CClan& c) { c.treasures.AddTreasure(118), ScriptVarSetInt(234, 2); }, 0},
+        {"1630 has none", 0x65E, [](CClan& c) { c.treasures.AddTreasure(118), ScriptVarSetInt(kVarRollModifier1627And1628, 2); }, 0},
         {"treasure 12 in the third season", 0x64E,
          [](CClan& c) { c.treasures.AddTreasure(12), ScriptGameDate = 14623; }, 1},
         {"treasure 12 in Sacred Time", 0x64E, [](CClan& c) { c.treasures.AddTreasure(12); }, 0},
@@ -257,11 +257,11 @@ TEST_F(ContestTest, BonusesByContestKind) {
     EvalWords({0x64A, 0x1000});
     EXPECT_EQ(p->mood, 5);
     Reset();
-    ScriptVarSetInt(240, 1), ScriptVarSetInt(241, 1);
-    ScriptVarSetInt(194, 9);
+    ScriptVarSetInt(kVarContest1629Bonus, 1), ScriptVarSetInt(kVarContest1629Malus, 1);
+    ScriptVarSetInt(kVarCreatedPerson194, 9);
     EvalWords({0x65D, 0x1000});
     EXPECT_EQ(p->magic, 3);  // one up, one down
-    ScriptVarSetInt(241, 0);
+    ScriptVarSetInt(kVarContest1629Malus, 0);
     EvalWords({0x65D, 0x1000});
     EXPECT_EQ(p->magic, 4);
 
@@ -280,17 +280,17 @@ TEST_F(ContestTest, BonusesByContestKind) {
 TEST_F(ContestTest, TheKindsBonusCountsForOurSideOfTheRoll) {
     // Fixed dice: our die 4 + 2 against their 7 gives 3 against 4; the kind's +4 from
     // variable 1239 makes ours 5.
-    ScriptVarSetBool(539, true);
+    ScriptVarSetBool(kVarAverageDie, true);
     p->treasures.AddTreasure(76);
     const uint16_t code[] = {0x644, 0x1004, 0x801, 0x64B, 0x1007, 0x400};
     for (int bonus : {0, 4}) {
         ScriptRollModifier = 0;
-        ScriptVarSetInt(1239, bonus);
+        ScriptVarSetInt(kVarRollModifier1611, bonus);
         CSceneInterpreter interp;
         interp.SetCode(code, std::size(code));
         interp.Run(0, 0);
         EXPECT_EQ(ScriptAccumulator.EqualsInt(1), bonus > 0) << bonus;
-        EXPECT_EQ(ScriptVarGetInt(17), 1) << bonus;  // the margin
+        EXPECT_EQ(ScriptVarGetInt(kVarOpposedRollMargin), 1) << bonus;  // the margin
     }
 }
 

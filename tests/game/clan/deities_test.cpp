@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         ClanTest::SetUp();
         ClearAchievementProgress();
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         MakeWorld(3);
         player = ThePlayerClan();
         other = ClanByIndex(2);
@@ -141,7 +141,7 @@ TEST_F(DeityTest, KnowledgeGrantsByDeityAndTheMysteryProgress) {
 }
 
 TEST_F(DeityTest, DeityListAndMythwalks) {
-    player->deityList = DeityBit(3) | DeityBit(12) | DeityBit(7);
+    player->deityList = DeityBit(3) | DeityBit(kDeityChaos) | DeityBit(kDeityTrickster);
     EXPECT_EQ(player->DeityListIds(), (std::vector<int16_t>{3, 7, 12}));
     EXPECT_EQ(player->DeityAtListRow(2), 7);
     EXPECT_EQ(player->DeityAtListRow(4), 0);
@@ -164,11 +164,11 @@ TEST_F(DeityTest, DeityListAndMythwalks) {
     EXPECT_TRUE(player->mythwalkDone[9]) << "a Mythwalk once done stays done";
     EXPECT_EQ(AchievementProgress(6), 100);
     // Holy-places progress leaves deities 2, 7 and 12 out; none left reports 0.
-    player->deityList = DeityBit(2) | DeityBit(7);
+    player->deityList = DeityBit(2) | DeityBit(kDeityTrickster);
     player->ReportHolyPlaceProgress();
     EXPECT_EQ(AchievementProgress(33), 0);
-    player->deityList = DeityBit(3) | DeityBit(4);
-    player->shrineMask = DeityBit(4);
+    player->deityList = DeityBit(3) | DeityBit(kDeityHealing);
+    player->shrineMask = DeityBit(kDeityHealing);
     player->ReportHolyPlaceProgress();
     EXPECT_EQ(AchievementProgress(33), 50);
 }
@@ -203,10 +203,10 @@ TEST_F(DeityTest, MagicAreaPoints) {
         YearOmen = static_cast<int16_t>(r.omen);
         EXPECT_EQ(c->MagicAreaPoints(r.area), r.points) << r.what;
     }
-    YearOmen = -1;
+    YearOmen = kOmenNone;
     // The story's variables close the player's areas only.
     for (const auto& [variable, area] : {std::pair{544, 2}, std::pair{546, 5}, std::pair{551, 10}}) {
-        player->clanType = other->clanType = 1;
+        player->clanType = other->clanType = kClanBalanced;
         ScriptVarSetInt(static_cast<int16_t>(variable), 1);
         EXPECT_EQ(player->MagicAreaPoints(area), 0) << variable;
         EXPECT_GT(other->MagicAreaPoints(area), 0) << variable;
@@ -226,9 +226,9 @@ TEST_F(DeityTest, MagicAreaPoints) {
     EXPECT_EQ(other->MagicAreaPoints(12), 2);
     other->tribe = tribe;
     // Herds for the player without worshippers and base 0: only in year 1329 with var 257.
-    player->clanType = 0;
+    player->clanType = kClanWar;
     EXPECT_EQ(player->MagicAreaPoints(5), 0);
-    ScriptVarSetBool(257, true);
+    ScriptVarSetBool(kVarTutorial, true);
     EXPECT_EQ(player->MagicAreaPoints(5), 1);
 }
 
@@ -269,7 +269,7 @@ TEST_F(DeityTest, BlessingGroupsInTheirOrder) {
 }
 
 TEST_F(DeityTest, BlessingLists) {
-    player->deityList = DeityBit(9);
+    player->deityList = DeityBit(kDeityTrade);
     for (int s = 0; s < 4; ++s) player->blessingKnowledge[8][s] = 0;
     EXPECT_STREQ(player->GroupBlessingList(3, 2), "Good Bargain\rOpen Roads\rFull Caravans\rHonest Scales");
     EXPECT_STREQ(player->GroupBlessingList(3, 1), "");
@@ -284,8 +284,8 @@ TEST_F(DeityTest, BlessingLists) {
     player->blessingKnowledge[5][1] = 1;
     EXPECT_STREQ(player->GroupBlessingList(1, 1), "");
     EXPECT_EQ(player->UnknownBlessingCount(2), 0);
-    EXPECT_EQ(player->UnknownBlessingCount(9), 3);
-    player->deityList = DeityBit(9) | DeityBit(7);
+    EXPECT_EQ(player->UnknownBlessingCount(kDeityTrade), 3);
+    player->deityList = DeityBit(kDeityTrade) | DeityBit(kDeityTrickster);
     EXPECT_EQ(player->UnknownBlessingCount(0), 3) << "deity 7 is left out";
     EXPECT_EQ(player->KnowledgeAtPosition(9, 3), 1);
     EXPECT_EQ(player->KnowledgeAtPosition(2, 1), -1);
@@ -300,13 +300,13 @@ namespace {
 
 TEST_F(DeityTest, TheSceneFlowSeesTheDeities) {
     InstallSceneFlow();
-    player->deityList = DeityBit(9) | DeityBit(4);
+    player->deityList = DeityBit(kDeityTrade) | DeityBit(kDeityHealing);
     player->mysteryLevel[6] = 2;
     for (int s = 0; s < 4; ++s) player->blessingKnowledge[8][s] = s == 0 ? 1 : 0;
-    EXPECT_EQ(ClanLink().DeityListMask(), DeityBit(9) | DeityBit(4));
+    EXPECT_EQ(ClanLink().DeityListMask(), DeityBit(kDeityTrade) | DeityBit(kDeityHealing));
     EXPECT_EQ(ClanLink().DeityLevel(6), 2);
     EXPECT_EQ(ClanLink().DeityLevel(16), 0);
-    EXPECT_EQ(ClanLink().UnknownBlessingCount(9), 3);
+    EXPECT_EQ(ClanLink().UnknownBlessingCount(kDeityTrade), 3);
     SetClanLink(nullptr);
 }
 

@@ -37,9 +37,9 @@ TEST_F(ClanTest, RitualMagicAndRecordedSacrifices) {
         EXPECT_EQ(p.magic, r.left) << r.magic;
     }
 
-    ScriptVars[1].AssignInt(static_cast<int32_t>(DeityBit(12)));
-    ScriptVars[2].AssignInt(static_cast<int32_t>(DeityBit(17)));
-    ScriptVarSetInt(255, 7);
+    ScriptVars[1].AssignInt(static_cast<int32_t>(DeityBit(kDeityChaos)));
+    ScriptVars[2].AssignInt(static_cast<int32_t>(DeityBit(kDeityCows)));
+    ScriptVarSetInt(kVarDeity17MoodBonus, 7);
     const struct {
         const char* what;
         uint16_t operand;
@@ -51,20 +51,20 @@ TEST_F(ClanTest, RitualMagicAndRecordedSacrifices) {
         {"no single deity bit", Lit(3), 0, 0, 0, 0},
         {"deity 1's bit", Lit(2), 1, 0, 0, 0},
         {"deity 5's bit", Lit(static_cast<int>(DeityBit(5))), 5, 0, 0, 0},
-        {"deity 12 has its other holy place", Var(1), 12, DeityBit(12), 1, 0},
+        {"deity 12 has its other holy place", Var(1), 12, DeityBit(kDeityChaos), 1, 0},
         {"deity 17 cheers the farmers", Var(2), 17, 0, 0, 7},
     };
     for (const auto& s : sacrifices) {
         std::fill(std::begin(p.recentSacrifice), std::end(p.recentSacrifice), 0);
         p.otherHolyPlaceMask = 0;
         p.farmersMood = 0;
-        ScriptVarSetInt(177, 0);
+        ScriptVarSetInt(kVarDeity12Sacrifices, 0);
         CScriptValue operand = Eval({s.operand});
         EXPECT_EQ(Eval({0x741, s.operand}).Whole(), operand.Whole()) << s.what;
         for (int d = 1; d <= kDeities; ++d)
             EXPECT_EQ(p.recentSacrifice[d - 1], d == s.deity ? 11 : 0) << s.what << " deity " << d;
         EXPECT_EQ(p.otherHolyPlaceMask, s.otherHolyPlaces) << s.what;
-        EXPECT_EQ(ScriptVarGetInt(177), s.var177) << s.what;
+        EXPECT_EQ(ScriptVarGetInt(kVarDeity12Sacrifices), s.var177) << s.what;
         EXPECT_EQ(p.farmersMood, s.farmersMood) << s.what;
     }
 }
@@ -87,7 +87,7 @@ TEST_F(ClanTest, HolyPlacesAndTheDeityList) {
     // (clan, deity): -32768 names deity 15, any other negative number deity 2.
     ScriptVars[1] = ClanReference(1);
     ScriptVars[2] = ClanReference(2);
-    ScriptVars[3].AssignInt(-32768);
+    ScriptVars[kVarCaravanSize].AssignInt(-32768);
     const struct {
         const char* what;
         CClan* clan;
@@ -95,7 +95,7 @@ TEST_F(ClanTest, HolyPlacesAndTheDeityList) {
         std::vector<uint16_t> code;
     } removals[] = {
         {"deity 3 of the player clan", &p, 3, {0x625, Var(1), Lit(3)}},
-        {"-32768 for deity 15", &p, 15, {0x625, Var(1), Var(3)}},
+        {"-32768 for deity 15", &p, 15, {0x625, Var(1), Var(kVarCaravanSize)}},
         {"-1 for deity 2", &p, 2, {0x625, Var(1), Lit(-1)}},
         {"another clan's", &other, 6, {0x625, Var(2), Lit(6)}},
         {"a plain number names the first clan", &p, 6, {0x625, Lit(2), Lit(6)}},
@@ -169,11 +169,11 @@ TEST_F(ClanTest, MysteriesOfThePlayerClan) {
 
     // Worship at one of the clan's holy places.
     p.shrineMask = p.templeMask = p.greatTempleMask = 0;
-    ScriptVars[3] = PersonRef(p.PersonCount());
+    ScriptVars[kVarCaravanSize] = PersonRef(p.PersonCount());
     ScriptVars[4] = PersonRef(p.PersonCount() + 1);
-    EXPECT_EQ(Eval({0x711, Var(3)}).Whole(), 0);
+    EXPECT_EQ(Eval({0x711, Var(kVarCaravanSize)}).Whole(), 0);
     p.templeMask = DeityBit(5);
-    EXPECT_EQ(Eval({0x711, Var(3)}).Whole(), 1);
+    EXPECT_EQ(Eval({0x711, Var(kVarCaravanSize)}).Whole(), 1);
     EXPECT_EQ(Eval({0x711, Var(4)}).Whole(), 0) << "a person the clan lacks";
 
     ScriptVars[5].SetText("x");
@@ -182,9 +182,9 @@ TEST_F(ClanTest, MysteriesOfThePlayerClan) {
         bool set;
     } flags[] = {{Lit(0), false}, {Lit(3), true}, {Var(5), true}};
     for (const auto& f : flags) {
-        ScriptVarSetBool(386, !f.set);
+        ScriptVarSetBool(kVarSafeExploration, !f.set);
         Eval({0x73C, f.operand});
-        EXPECT_EQ(ScriptVars[386].IsTrue(), f.set);
+        EXPECT_EQ(ScriptVars[kVarSafeExploration].IsTrue(), f.set);
     }
 }
 

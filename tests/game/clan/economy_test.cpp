@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         ClanTest::SetUp();
         ClearPendingQueue();
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         MakeWorld(12);
         player = ThePlayerClan();
     }
@@ -41,7 +41,7 @@ TEST_F(EconomyTest, RoutesBeyondCapacityAreDroppedOnce) {
     player->TradeRoutesUpkeep(1);
     EXPECT_EQ(Routes(), 5);
     EXPECT_TRUE(IsScenePending(63));
-    EXPECT_EQ(ScriptVars[368].CountMembers(), 1);
+    EXPECT_EQ(ScriptVars[kVarDroppedRouteClans].CountMembers(), 1);
     player->Relation(9).tradeRoute = true;
     player->TradeRoutesUpkeep(1);
     EXPECT_EQ(Routes(), 6) << "nothing more while the scene is pending";
@@ -85,7 +85,7 @@ TEST_F(EconomyTest, CraftersWithoutLimitEarnAThird) {
 TEST_F(EconomyTest, OtherClansSpendTheirMagic) {
     CClan& c = *ClanByIndex(5);
     c.traits[0] = 1, c.traits[3] = 1;  // reserve 2
-    c.clanType = 1;
+    c.clanType = kClanBalanced;
     c.magic = 6;
     c.SpendMagic();
     // Areas 2, 5, 10 and 9 in turn while more than the reserve is left.
@@ -98,18 +98,18 @@ TEST_F(EconomyTest, OtherClansSpendTheirMagic) {
 }
 
 TEST_F(EconomyTest, HolyPlacesTheClanCannotKeep) {
-    player->shrineMask = DeityBit(4);
-    player->templeMask = DeityBit(9);
+    player->shrineMask = DeityBit(kDeityHealing);
+    player->templeMask = DeityBit(kDeityTrade);
     player->cows = 0;
     player->goods = 100;
     ScriptGameDate = 1331 * 11 + 10;
     player->HolyPlaceUpkeep();
-    EXPECT_EQ(ScriptVarGetInt(369), 2 + 5);
-    EXPECT_EQ(ScriptVarGetInt(370), 4 + 10);
-    EXPECT_EQ(player->TempleLevel(4), 0) << "a shrine goes first";
-    EXPECT_EQ(player->TempleLevel(9), 2);
+    EXPECT_EQ(ScriptVarGetInt(kVarHolyPlaceCowsCost), 2 + 5);
+    EXPECT_EQ(ScriptVarGetInt(kVarHolyPlaceGoodsCost), 4 + 10);
+    EXPECT_EQ(player->TempleLevel(kDeityHealing), 0) << "a shrine goes first";
+    EXPECT_EQ(player->TempleLevel(kDeityTrade), 2);
     EXPECT_TRUE(IsScenePending(67));
-    EXPECT_EQ(ScriptVarGetInt(166), 4);
+    EXPECT_EQ(ScriptVarGetInt(kVarAbandonedHolyPlaceDeity), 4);
     EXPECT_EQ(player->goods, 100 - 14) << "the full upkeep is still paid";
 }
 
@@ -126,12 +126,12 @@ TEST_F(EconomyTest, CapacitiesAndMarkets) {
         int capacity, crafts;
     } rows[] = {
         {"bare", 0, 0, 0, -1, false, 0, 4, 4},
-        {"a shrine", DeityBit(9), 0, 0, -1, false, 0, 5, 4},
-        {"a great temple", 0, 0, DeityBit(9), -1, false, 0, 7, 5},
+        {"a shrine", DeityBit(kDeityTrade), 0, 0, -1, false, 0, 5, 4},
+        {"a great temple", 0, 0, DeityBit(kDeityTrade), -1, false, 0, 7, 5},
         {"the second blessing", 0, 0, 0, 2, false, 0, 5, 4},
         {"the fourth blessing", 0, 0, 0, 4, false, 0, 5, 4},
         {"in a tribe", 0, 0, 0, -1, true, 0, 5, 5},
-        {"a great temple in a tribe", 0, DeityBit(9), DeityBit(9), -1, true, 0, 8, 6},
+        {"a great temple in a tribe", 0, DeityBit(kDeityTrade), DeityBit(kDeityTrade), -1, true, 0, 8, 6},
         {"one trade point", 0, 0, 0, -1, false, 1, 4, 4},
         {"two trade points", 0, 0, 0, -1, false, 2, 5, 4},
     };
@@ -171,23 +171,23 @@ TEST_F(EconomyTest, TheHolyPlacesUpkeep) {
     // (6 and 3 for deity 9 with treasure 99), other holy place 0 and 5.
     player->shrineMask = DeityBit(1) | DeityBit(2);
     player->templeMask = DeityBit(3);
-    player->greatTempleMask = DeityBit(4) | DeityBit(9);
+    player->greatTempleMask = DeityBit(kDeityHealing) | DeityBit(kDeityTrade);
     player->otherHolyPlaceMask = DeityBit(5);
     player->cows = 2000, player->pasture = 1000;
     player->goods = 1000;
     player->standing = 0;
     player->magic = 5;
     player->HolyPlaceUpkeep();
-    EXPECT_EQ(ScriptVarGetInt(370), 4 + 4 + 10 + 20 + 20);
-    EXPECT_EQ(ScriptVarGetInt(369), 2 + 2 + 5 + 11 + 11 + 5);
+    EXPECT_EQ(ScriptVarGetInt(kVarHolyPlaceGoodsCost), 4 + 4 + 10 + 20 + 20);
+    EXPECT_EQ(ScriptVarGetInt(kVarHolyPlaceCowsCost), 2 + 2 + 5 + 11 + 11 + 5);
     EXPECT_EQ(player->goods, 1000 - 58);
     EXPECT_EQ(player->cows, 2000 - 36);
     EXPECT_EQ(player->standing, 2);  // a point for each great temple
     EXPECT_EQ(player->magic, 7);
     player->treasures.AddTreasure(99);
     player->HolyPlaceUpkeep();
-    EXPECT_EQ(ScriptVarGetInt(370), 4 + 4 + 10 + 20 + 6);
-    EXPECT_EQ(ScriptVarGetInt(369), 2 + 2 + 5 + 11 + 3 + 5);
+    EXPECT_EQ(ScriptVarGetInt(kVarHolyPlaceGoodsCost), 4 + 4 + 10 + 20 + 6);
+    EXPECT_EQ(ScriptVarGetInt(kVarHolyPlaceCowsCost), 2 + 2 + 5 + 11 + 3 + 5);
     EXPECT_FALSE(IsScenePending(67) || IsScenePending(71));
 
     // Without shrines a temple falls back to a shrine and keeps only its first blessing left.
@@ -201,10 +201,10 @@ TEST_F(EconomyTest, TheHolyPlacesUpkeep) {
     for (uint8_t b : player->templeBlessing[5]) kept += b;
     EXPECT_EQ(kept, 1);
     EXPECT_TRUE(IsScenePending(71));
-    EXPECT_EQ(ScriptVarGetInt(166), 6);
+    EXPECT_EQ(ScriptVarGetInt(kVarAbandonedHolyPlaceDeity), 6);
     // Other clans keep their holy places for nothing.
     CClan& other = *ClanByIndex(3);
-    other.greatTempleMask = DeityBit(4);
+    other.greatTempleMask = DeityBit(kDeityHealing);
     const int16_t goods = other.goods;
     other.HolyPlaceUpkeep();
     EXPECT_EQ(other.goods, goods);
@@ -244,7 +244,7 @@ TEST_F(EconomyTest, OtherClansChooseOneThingASeason) {
     reset();
     c.weaponthanes = {5, 0, 0, 0};
     ASSERT_EQ(c.WeaponthaneLimit(), 10);
-    ScriptVarSetInt(168, 2);
+    ScriptVarSetInt(kVarDifficulty, 2);
     dice.Die(3);  // no extra
     dice.Die(2);
     dice.Die(1);

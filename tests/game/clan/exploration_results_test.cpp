@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         ClanTest::SetUp();
         LoadScenes(".scene 1\n end");
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         MakeWorld(4);
         ClearPendingScenes();
         InstallSceneFlow();
@@ -64,8 +64,8 @@ protected:
         ClearExplorationGrid();
         HeldExploredRoute() = {};
         ClearAchievementProgress();
-        ScriptVarSetInt(80, 0);
-        ScriptVarSetInt(413, 0);
+        ScriptVarSetInt(kVarThreatRoads, 0);
+        ScriptVarSetInt(kVarRoadDanger, 0);
         ScriptGameDate = 1335 * 11 + 4;
     }
     void TearDown() override {
@@ -157,12 +157,12 @@ TEST_F(ExplorationTest, NamedPlacesChooseTheirScenes) {
 }
 
 TEST_F(ExplorationTest, GuidedPartyIsSafeAndTakesTheFixedFallback) {
-    ScriptVarSetBool(257, true);
-    ScriptVarSetInt(80, 500);  // no escort could get through this
+    ScriptVarSetBool(kVarTutorial, true);
+    ScriptVarSetInt(kVarThreatRoads, 500);  // no escort could get through this
     dice.Die(2), dice.Die(10);
     EXPECT_EQ(Return(kGreyWastes).id, 1141);
     EXPECT_EQ(returned.kind, 1);
-    EXPECT_STREQ(ScriptVars[79].Text(), "east");
+    EXPECT_STREQ(ScriptVars[kVarExplorationDirection].Text(), "east");
     EXPECT_GT(countExploredHexes(), 0);
 
     // Once played, the fallback scene is never chosen again: a quiet journey instead.
@@ -176,7 +176,7 @@ TEST_F(ExplorationTest, GuidedPartyIsSafeAndTakesTheFixedFallback) {
 TEST_F(ExplorationTest, StrangersLandAndTheFallbackRoll) {
     dice.Die(2), dice.Die(1), dice.Die(1);
     EXPECT_EQ(Return(kPlainfield).id, 1660);
-    EXPECT_EQ(ScriptVars[33].ClanIndex(), 3);
+    EXPECT_EQ(ScriptVars[kVarOpponent].ClanIndex(), 3);
     player->SetFeud(3, 1);
     dice.queue.clear();
     dice.Die(2), dice.Die(1), dice.Die(3);  // not to a feuding clan: the fallback's 781
@@ -196,14 +196,14 @@ TEST_F(ExplorationTest, TheFallbackRollByItsDie) {
     } rows[] = {{1, 0, 0, 698},  {2, 0, 0, 1141}, {3, 0, 0, 781},   {4, 1, 0, 1108}, {4, 2, 0, 100},
                 {5, 0, 0, 1213}, {6, 0, 0, 1263}, {7, 0, 0, 1430},  {8, 0, -26, 1344}, {8, 0, -25, 100}};
     for (const Row& r : rows) {
-        ScriptVarSetInt(305, r.v305);
+        ScriptVarSetInt(kVarDifficultyBonus, r.v305);
         player->Relation(35).attitude = static_cast<int16_t>(r.attitude35);
         dice.queue.clear();
         dice.Die(2), dice.Die(1), dice.Die(r.roll), dice.Die(4);  // roads, passage, the roll, no other report
         EXPECT_EQ(Return(kNowhere).id, r.scene) << r.roll << " " << r.v305 << " " << r.attitude35;
         EXPECT_EQ(returned.kind, r.scene == 100 ? -2 : 1) << r.roll;
     }
-    ScriptVarSetInt(305, 0);
+    ScriptVarSetInt(kVarDifficultyBonus, 0);
 }
 
 // The passage: the escort against the roads' danger (variable 80, 100 more with variable 413)
@@ -223,15 +223,15 @@ TEST_F(ExplorationTest, ThePassageByStrengthAndDanger) {
         {"a party that cannot be waylaid", 900, 0, 4, 10, true},
     };
     for (const Row& r : rows) {
-        ScriptVarSetInt(80, r.v80);
-        ScriptVarSetInt(413, r.v413);
+        ScriptVarSetInt(kVarThreatRoads, r.v80);
+        ScriptVarSetInt(kVarRoadDanger, r.v413);
         dice.queue.clear();
         dice.Die(2), dice.Die(r.die), dice.Die(7), dice.Die(4);  // roads, passage, fallback 1430
         const int32_t scene = Return(kNowhere, r.purpose).id;
         EXPECT_EQ(scene != 108 && scene != 143, r.safe) << r.what << ": " << scene;
     }
-    ScriptVarSetInt(80, 0);
-    ScriptVarSetInt(413, 0);
+    ScriptVarSetInt(kVarThreatRoads, 0);
+    ScriptVarSetInt(kVarRoadDanger, 0);
 }
 
 TEST_F(ExplorationTest, KnownPlaceTellsOfACraft) {
@@ -240,7 +240,7 @@ TEST_F(ExplorationTest, KnownPlaceTellsOfACraft) {
     EXPECT_EQ(Return(kHome).id, 104);
     EXPECT_EQ(returned.kind, -2);
     EXPECT_EQ(player->crafts[3], 0);
-    EXPECT_STRNE(ScriptVars[79].Text(), "unknown");
+    EXPECT_STRNE(ScriptVars[kVarExplorationDirection].Text(), "unknown");
     EXPECT_TRUE(ExplorationCell(0, 0));
     Played(104);
     dice.queue.clear();
@@ -286,7 +286,7 @@ TEST_F(ExplorationTest, TheDepartureGoesByTheZoneAtTheDestination) {
 }
 
 TEST_F(ExplorationTest, WaylaidPartyTakesLossesAndCanGoOn) {
-    ScriptVarSetInt(80, 50);
+    ScriptVarSetInt(kVarThreatRoads, 50);
     player->farmers = {20, 0, 0, 0};
     player->weaponthanes = {0, 0, 0, 0};
     dice.Die(2), dice.Die(10), dice.Die(1);  // roads, passage lost, not waylaid by a clan
@@ -294,10 +294,10 @@ TEST_F(ExplorationTest, WaylaidPartyTakesLossesAndCanGoOn) {
     Return(kNowhere, 1, 20, 10);
     EXPECT_EQ(returned.id, 143);
     EXPECT_EQ(returned.kind, -12);
-    EXPECT_EQ(ScriptVarGetInt(118), 3);
-    EXPECT_EQ(ScriptVarGetInt(121), 11);
-    EXPECT_EQ(ScriptVarGetInt(122), 1);
-    EXPECT_EQ(ScriptVarGetInt(125), 2);
+    EXPECT_EQ(ScriptVarGetInt(kVarOurFootmenKilled), 3);
+    EXPECT_EQ(ScriptVarGetInt(kVarOurFootmenWounded), 11);
+    EXPECT_EQ(ScriptVarGetInt(kVarOurWeaponthanesKilled), 1);
+    EXPECT_EQ(ScriptVarGetInt(kVarOurWeaponthanesWounded), 2);
     EXPECT_EQ(InterruptedMission().kind, kMissionExploration);
     EXPECT_LT(player->weaponthanes.healthy, 10);
 

@@ -102,7 +102,7 @@ TEST(ExploredRoutes, ExplorerProgressFollowsTheShareOfTheGrid) {
         ClearAchievementProgress();
         ClearExplorationGrid();
         for (int i = 0; i < c.cells; ++i) SetExplorationCell(i / kExplorationColumns, i % kExplorationColumns, true);
-        ScriptVarSetInt(404, c.markers ? 1 : 0);
+        ScriptVarSetInt(kVarTribeRoute2, c.markers ? 1 : 0);
         ScriptVarSetInt(902, c.markers ? 1 : 0);
         Achievements::reportExplorerProgress();
         EXPECT_EQ(AchievementProgress(19), c.progress) << c.cells;

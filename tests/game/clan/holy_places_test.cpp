@@ -16,7 +16,7 @@ protected:
         ClanTest::SetUp();
         ClearPendingQueue();
         ClearAchievementProgress();
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         MakeWorld(4);
         player = ThePlayerClan();
         clan = ClanByIndex(3);
@@ -71,8 +71,8 @@ TEST_F(HolyPlaceTest, LevelChangesPayAndKeepOneBit) {
 }
 
 TEST_F(HolyPlaceTest, RaisingIsLimitedByDeity) {
-    clan->RaiseHolyPlace(12);
-    EXPECT_EQ(clan->TempleLevel(12), 0);
+    clan->RaiseHolyPlace(kDeityChaos);
+    EXPECT_EQ(clan->TempleLevel(kDeityChaos), 0);
     EXPECT_EQ(clan->goods, 500);
     EXPECT_EQ(clan->CanRaiseHolyPlace(12), 0);
     // Deity 20 allows a shrine, but none of its positions is named.
@@ -126,8 +126,8 @@ TEST_F(HolyPlaceTest, AShrineGrantsAKnownBlessingFirst) {
         clan->shrineMask = 0;
         for (uint8_t& b : clan->templeBlessing[9 - 1]) b = 0;
         for (int s = 0; s < 4; ++s) clan->blessingKnowledge[9 - 1][s] = r.known[s];
-        clan->BuildShrine(DeityBit(9));
-        EXPECT_EQ(clan->TempleLevel(9), 1);
+        clan->BuildShrine(DeityBit(kDeityTrade));
+        EXPECT_EQ(clan->TempleLevel(kDeityTrade), 1);
         for (int k = 0; k < 5; ++k) EXPECT_EQ(clan->templeBlessing[9 - 1][k], k == r.position) << r.position << " " << k;
         static constexpr int kSlotOf[5] = {-1, 0, 1, 2, 3};
         EXPECT_EQ(clan->blessingKnowledge[9 - 1][kSlotOf[r.position]], 1);
@@ -162,7 +162,7 @@ TEST_F(HolyPlaceTest, TempleGrantsAndDemotionLosesTheFirstGrant) {
 }
 
 TEST_F(HolyPlaceTest, UpkeepFallsWithWorshippersOnTheRing) {
-    clan->shrineMask = DeityBit(3) | DeityBit(4);
+    clan->shrineMask = DeityBit(3) | DeityBit(kDeityHealing);
     EXPECT_EQ(clan->HolyPlaceUpkeepTotal(), 10);
     player->shrineMask = DeityBit(3);
     for (int s = 0; s < kRingSeats; ++s) {
@@ -208,12 +208,12 @@ TEST_F(HolyPlaceTest, BlessingStateAndLearning) {
     EXPECT_EQ(clan->BlessingState(2, 0), -1) << "deity 2 has no blessings";
     EXPECT_EQ(clan->BlessingState(21, 0), 0);
     clan->blessingKnowledge[8][1] = 1;
-    EXPECT_EQ(clan->BlessingState(9, 1), 1);
+    EXPECT_EQ(clan->BlessingState(kDeityTrade, 1), 1);
     // Other clans raise no mysteries: learning ends with the last unknown slot.
     for (int s = 0; s < 4; ++s) clan->blessingKnowledge[16][s] = 1;
     clan->mainDeity = 1;
     EXPECT_FALSE(clan->CanLearnFromDeity(17));
-    EXPECT_EQ(clan->BlessingState(17, 4), -1);
+    EXPECT_EQ(clan->BlessingState(kDeityCows, 4), -1);
     // The player's clan can still learn mystery 14 of deity 17.
     for (int s = 0; s < 4; ++s) player->blessingKnowledge[16][s] = 1;
     player->mysteryLevel[14] = 1;

@@ -24,7 +24,7 @@ class ManagementTest : public ClanTest {
 protected:
     void SetUp() override {
         ClanTest::SetUp();
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         MakeWorld(6);
         ClearPendingQueue();
         SagaClear();
@@ -129,7 +129,7 @@ TEST_F(ManagementTest, FreedThrallsJoinOrLeave) {
         p->farmers = {100, 0, 0, 0};
         p->thralls = {6, 0, 4, 0};
         p->farmersMood = c.farmersMood;
-        ScriptVarSetInt(245, c.thrallMood);
+        ScriptVarSetInt(kVarThrallMorale, c.thrallMood);
         ClanByIndex(3)->enslaved = c.feudWithTheirKin;
         p->relations.clear();
         if (c.feudWithTheirKin) p->Relation(3).feud = 1;
@@ -139,7 +139,7 @@ TEST_F(ManagementTest, FreedThrallsJoinOrLeave) {
         EXPECT_EQ(p->thralls.healthy, 0) << c.name;
         EXPECT_EQ(p->thralls.sick, 0) << c.name;
         EXPECT_TRUE(Queued(c.scene, -1)) << c.name;
-        EXPECT_EQ(ScriptVarGetInt(245), 0) << c.name;  // no thralls left
+        EXPECT_EQ(ScriptVarGetInt(kVarThrallMorale), 0) << c.name;  // no thralls left
     }
     // Freeing part of them takes the healthy first.
     p->thralls = {6, 0, 4, 0};
@@ -202,45 +202,45 @@ TEST_F(ManagementTest, RecruitedFarmersGoToTheirScene) {
 
     // Land and cattle offered to a small clan (size bonus 2), one roll of 5 from source 4.
     ClearPendingQueue();
-    ScriptVarSetInt(130, 3);
+    ScriptVarSetInt(kVarRecruitOffer, 3);
     p->farmersMood = 0;
     dice.Die(5), dice.Die(1), dice.Die(1), dice.Die(3);  // three d10 then the d6
     p->RecruitFarmers(4);
     EXPECT_EQ(p->farmersMood, -10);
-    EXPECT_EQ(ScriptVarGetInt(359), 5 + 1 + 1 + 4 - 3);
-    EXPECT_EQ(ScriptVarGetInt(360), 3 + 8 + 2);
+    EXPECT_EQ(ScriptVarGetInt(kVarFarmersRecruited), 5 + 1 + 1 + 4 - 3);
+    EXPECT_EQ(ScriptVarGetInt(kVarRecruitingTally), 3 + 8 + 2);
     EXPECT_TRUE(Queued(50, 1));
 
     // Neighbours give up people and like us less; a failed draw still costs a little.
     ClearPendingQueue();
-    ScriptVarSetInt(130, 1);
+    ScriptVarSetInt(kVarRecruitOffer, 1);
     p->Relation(2).adjacent = p->Relation(3).adjacent = true;
     ClanByIndex(2)->active = ClanByIndex(3)->active = true;
     dice.Die(1), dice.Die(7), dice.Die(15);  // clan 2: f = 1 + 4 - 1 + 9, tally 12 - 7; clan 3: f = -1
     p->RecruitFarmers(1);
-    EXPECT_EQ(ScriptVarGetInt(359), 13);
-    EXPECT_EQ(ScriptVarGetInt(360), 5);
+    EXPECT_EQ(ScriptVarGetInt(kVarFarmersRecruited), 13);
+    EXPECT_EQ(ScriptVarGetInt(kVarRecruitingTally), 5);
     EXPECT_EQ(p->Relation(2).attitude, -13);
     EXPECT_EQ(p->Relation(3).attitude, -1);
     EXPECT_TRUE(Queued(50, 1));
 
     // The tribe's members draw; the tribe likes it less either way.
     ClearPendingQueue();
-    ScriptVarSetInt(248, 0);
+    ScriptVarSetInt(kVarTribalMood, 0);
     p->RecruitFarmers(8);  // no tribe: no members to draw from
-    EXPECT_EQ(ScriptVarGetInt(248), -5);
+    EXPECT_EQ(ScriptVarGetInt(kVarTribalMood), -5);
 }
 
 TEST_F(ManagementTest, OfferedThrallsGoSickFirstAndOffendTheirKin) {
     ClanByIndex(3)->enslaved = true;
     p->thralls = {5, 0, 2, 2};
-    ScriptVarSetInt(245, 10);
+    ScriptVarSetInt(kVarThrallMorale, 10);
     dice.Die(4), dice.Die(4), dice.Die(4), dice.Die(4), dice.Die(4);
     ClanLink().PayOffering(0, 0, 5);
     EXPECT_EQ(p->thralls.sick, 0);
     EXPECT_EQ(p->thralls.wounded, 0);
     EXPECT_EQ(p->thralls.healthy, 4);
-    EXPECT_EQ(ScriptVarGetInt(245), 10 - 20);
+    EXPECT_EQ(ScriptVarGetInt(kVarThrallMorale), 10 - 20);
     EXPECT_EQ(p->Relation(3).attitude, -13);
     EXPECT_EQ(p->Relation(3).resentment, 1);
     EXPECT_EQ(p->relations.count(2), 0u);
@@ -250,33 +250,33 @@ TEST_F(ManagementTest, OfferedThrallsGoSickFirstAndOffendTheirKin) {
     EXPECT_EQ(p->thralls.healthy, 4);
     p->SacrificeThralls(9);
     EXPECT_EQ(p->thralls.Total(), 0);
-    EXPECT_EQ(ScriptVarGetInt(245), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarThrallMorale), 0);
     EXPECT_FALSE(ClanByIndex(3)->enslaved);
 }
 
 TEST_F(ManagementTest, ReorganisingTheClan) {
-    p->clanType = 1;
+    p->clanType = kClanBalanced;
     p->mood = 50;
-    p->SetClanType(1);
+    p->SetClanType(kClanBalanced);
     EXPECT_EQ(p->mood, 45);
     EXPECT_EQ(SagaLog().WorkingText().find("reorganized"), std::string::npos);
 
-    YearOmen = 43;
+    YearOmen = kOmenUndeadRaid;
     p->SetYearsAsClanType(7);
-    p->SetClanType(2);
+    p->SetClanType(kClanPeace);
     EXPECT_EQ(p->clanType, 2);
     EXPECT_EQ(p->yearsAsClanType, 0);
     EXPECT_NE(SagaLog().WorkingText().find("We reorganized as a Peace clan."), std::string::npos);
     EXPECT_TRUE(Queued(388, -100));
-    EXPECT_EQ(YearOmen, -1);
+    EXPECT_EQ(YearOmen, kOmenNone);
 
     // A trickster chief is challenged by the best leader off the ring and stirs up trouble.
-    AddPerson("Chief", 'm', DeityBit(7), 3);
+    AddPerson("Chief", 'm', DeityBit(kDeityTrickster), 3);
     AddPerson("Rival", 'm', 0, 5);
     const int16_t seats[kRingSeats] = {1, -1, -1, -1, -1, -1, -1};
     p->SetRing(seats);
     ClearPendingQueue();
-    p->SetClanType(0);
+    p->SetClanType(kClanWar);
     int challenge = 0, mischief = 0;
     for (const CPendingScene& e : PendingScenes()) {
         if (e.id == 491) {
@@ -290,7 +290,7 @@ TEST_F(ManagementTest, ReorganisingTheClan) {
     }
     EXPECT_EQ(challenge, 1);
     EXPECT_EQ(mischief, 1);
-    EXPECT_EQ(ScriptVars[624].PersonIndex(), 2);
+    EXPECT_EQ(ScriptVars[kVarRingSeat1Challenger].PersonIndex(), 2);
     EXPECT_EQ(AchievementProgress(31), 100);
     EXPECT_EQ(p->blessingKnowledge[6][0], 1);
     EXPECT_EQ(p->blessingKnowledge[6][1], 1);
@@ -298,7 +298,7 @@ TEST_F(ManagementTest, ReorganisingTheClan) {
     // Again with an ordinary chief who leads best: no challenge, and deity 7's lore fades.
     p->Person(1)->deityMask = 0;
     p->Person(1)->skills[kLeadership - 1] = 6;
-    p->SetClanType(1);
+    p->SetClanType(kClanBalanced);
     EXPECT_FALSE(IsScenePending(491));
     EXPECT_EQ(p->blessingKnowledge[6][0], 0);
 }
@@ -315,7 +315,7 @@ TEST_F(ManagementTest, TheLeadershipChallengeByTheDie) {
         dice.queue.clear();
         dice.Die(roll);
         dice.Die(3);  // the countdown's die of 5
-        p->SetClanType(static_cast<int16_t>(p->clanType == 1 ? 2 : 1));
+        p->SetClanType(static_cast<int16_t>(p->clanType == kClanBalanced ? 2 : 1));
         EXPECT_EQ(RemovePendingScene(491), challenged ? 7 : kNoCountdown) << roll;
         EXPECT_FALSE(IsScenePending(532)) << roll;
     }
@@ -325,7 +325,7 @@ TEST_F(ManagementTest, TheLeadershipChallengeByTheDie) {
     ClearPendingQueue();
     dice.queue.clear();
     dice.Die(1);
-    p->SetClanType(0);
+    p->SetClanType(kClanWar);
     EXPECT_FALSE(IsScenePending(491));
 }
 
@@ -350,14 +350,14 @@ TEST_F(ManagementTest, ActionsKeepTheirCountsSound) {
     EXPECT_EQ(p->weaponthanes.healthy, 16);
     EXPECT_EQ(p->goods, 300 - 3 * 6);
 
-    AddPerson("Chief", 'm', DeityBit(7), 3);
+    AddPerson("Chief", 'm', DeityBit(kDeityTrickster), 3);
     const int16_t seats[kRingSeats] = {1, -1, -1, -1, -1, -1, -1};
     p->SetRing(seats);
-    ScriptVars[624].Clear();
+    ScriptVars[kVarRingSeat1Challenger].Clear();
     ClearPendingQueue();
-    p->SetClanType(0);
+    p->SetClanType(kClanWar);
     EXPECT_FALSE(IsScenePending(491));
-    EXPECT_FALSE(ScriptVars[624].IsTrue()) << "no challenger named";
+    EXPECT_FALSE(ScriptVars[kVarRingSeat1Challenger].IsTrue()) << "no challenger named";
     EXPECT_TRUE(IsScenePending(532)) << "the trickster's mischief comes all the same";
 }
 
@@ -368,7 +368,7 @@ TEST_F(ManagementTest, TroublesAndProsperityByTheirThresholds) {
         p->food = 30000, p->goods = 100, p->magic = 0, p->horses = 0;
         p->weaponthanes = {20, 0, 0, 0};
         p->farmers = {200, 0, 0, 0};
-        ScriptVars[311].Clear();
+        ScriptVars[kVarTributePayers].Clear();
     };
     calm();
     ASSERT_GE(Sat16(p->HarvestEstimate() + p->HerdFoodEstimate() + p->HuntEstimate()), p->PeopleCount() + 2);
@@ -393,7 +393,7 @@ TEST_F(ManagementTest, TroublesAndProsperityByTheirThresholds) {
         {"magic -6", [](CPlayerClan& c) { c.magic = -6; }, 0, 0},
         {"magic 10", [](CPlayerClan& c) { c.magic = 10; }, 0, 0},
         {"magic 11", [](CPlayerClan& c) { c.magic = 11; }, 0, 1},
-        {"a clan in variable 311", [](CPlayerClan&) { ScriptVars[311] = ClanReference(3); }, 0, 1},
+        {"a clan in variable 311", [](CPlayerClan&) { ScriptVars[kVarTributePayers] = ClanReference(3); }, 0, 1},
         {"no food", [](CPlayerClan& c) { c.food = 0; }, 1, -1},
     };
     for (const Row& r : rows) {
@@ -411,15 +411,15 @@ TEST_F(ManagementTest, SettingTheRing) {
     AddPerson("C", 'm', 0, 3);
     const int16_t first[kRingSeats] = {1, 2, -1, -1, -1, -1, -1};
     p->SetRing(first);
-    ScriptVarSetInt(626, 9);
+    ScriptVarSetInt(kVarRingSeat1Changed, 9);
     const int16_t same[kRingSeats] = {1, 3, -1, -1, -1, -1, 2};
     p->SetRing(same);
-    EXPECT_EQ(ScriptVarGetInt(626), 9);
+    EXPECT_EQ(ScriptVarGetInt(kVarRingSeat1Changed), 9);
     EXPECT_EQ(p->Person(2)->ringSeat, 7);
     EXPECT_EQ(p->Person(3)->ringSeat, 2);
     const int16_t other[kRingSeats] = {3, -1, -1, -1, -1, -1, -1};
     p->SetRing(other);
-    EXPECT_EQ(ScriptVarGetInt(626), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarRingSeat1Changed), 0);
     EXPECT_EQ(p->Person(1)->ringSeat, -1);
     EXPECT_EQ(p->Person(2)->ringSeat, -1);
     EXPECT_EQ(p->Person(3)->ringSeat, 1);
@@ -530,7 +530,7 @@ TEST_F(ManagementTest, HarvestForecastWithTheOmen) {
     p->lastReportYear = 0;
     EXPECT_STREQ(p->HarvestForecastText(),
                  "Our god-talkers warn that the coming harvest will be very poor.\n\nOmen 68.");
-    EXPECT_EQ(YearOmen, 68);
+    EXPECT_EQ(YearOmen, kOmenNoOmenReceived);
     EXPECT_EQ(p->lastReportYear, 1335);
     EXPECT_NE(SagaLog().YearText(1336).find(WorldLore("omen_saga68")), std::string::npos);
 
@@ -542,7 +542,7 @@ TEST_F(ManagementTest, HarvestForecastWithTheOmen) {
     EXPECT_STREQ(p->HarvestForecastText(),
                  "Our god-talkers forecast that the next harvest will be a good one.\n\n"
                  "We don't have a complete ring, so our clan magic is weak.\n\nOmen 41.");
-    EXPECT_EQ(YearOmen, 16);
+    EXPECT_EQ(YearOmen, kOmenOmensOfBattle);
     EXPECT_EQ(SagaLog().WorkingText(), saga);
 
     GameCalendar.forecast = 4;
@@ -565,8 +565,8 @@ TEST_F(ManagementTest, SacredTimeReports) {
     p->foodSpoiledThisYear = 0;
     p->goodsMadeThisYear = 1;
     p->goodsTradedThisYear = 12;
-    ScriptVarSetInt(369, 3);
-    ScriptVarSetInt(370, 4);
+    ScriptVarSetInt(kVarHolyPlaceCowsCost, 3);
+    ScriptVarSetInt(kVarHolyPlaceGoodsCost, 4);
     EXPECT_STREQ(p->SacredTimeReport(),
                  "No babies were born! \n\nThe clan has 1 more person, no more head of cattle, and no more horses "
                  "than we did last Sacred Time.\n\nWe produced 900 and ate 850 Bushels of food.\n\nOur crafters "
@@ -609,15 +609,15 @@ TEST_F(ManagementTest, StatusLineAndScores) {
     p->mood = 12;
     p->standing = 2;
     p->yearsAsClanType = 1;
-    ScriptVarSetInt(245, -7);
-    ScriptVarSetInt(110, 16);
+    ScriptVarSetInt(kVarThrallMorale, -7);
+    ScriptVarSetInt(kVarVictories, 16);
     EXPECT_STREQ(p->StatusLine(),
                  "farmerMorale: 3, warriorMorale: -4, thrallMorale: -7, mood: 12\rvictory: 16, kingship: 2\r"
                  "1 year as clan type\r");
 
     p->zones.Clear();
     for (int16_t z : {4, 5, 6}) p->zones.Add(z);
-    ScriptVarSetInt(92, 5);
+    ScriptVarSetInt(kVarExtraLand, 5);
     for (const auto& [claim, land] : {std::pair{1, 29}, {2, 33}, {3, 37}, {4, 45}}) {
         p->landClaim = int16_t(claim);
         EXPECT_EQ(p->LandSize(), land) << claim;
@@ -637,7 +637,7 @@ TEST_F(ManagementTest, StatusLineAndScores) {
     p->magic = 11;
     p->weaponthanes = {21, 0, 0, 0};
     EXPECT_EQ(p->ProsperityScore(), poor + 5);
-    ScriptVars[311] = ClanReference(3);
+    ScriptVars[kVarTributePayers] = ClanReference(3);
     EXPECT_EQ(p->ProsperityScore(), poor + 6);
 }
 

@@ -73,13 +73,13 @@ TEST_F(MapBuiltinsTest, RoutesOfTheTribe) {
     for (int v : {401, 404, 396}) EXPECT_EQ(ScriptVarGetInt(static_cast<int16_t>(v)), 1) << v;
 
     ClearExplorationGrid();
-    ScriptVarSetInt(401, 0);
+    ScriptVarSetInt(kVarTribeRoute3, 0);
     PlayerClan()->tribe = 5;  // nobody else in it
     ScriptVars[2] = ClanReference(4);
     EXPECT_FALSE(Eval({0x726, V(1), V(2)}).IsTrue());
     EXPECT_EQ(countExploredHexes(), 0);
-    EXPECT_EQ(ScriptVarGetInt(401), 0);
-    EXPECT_EQ(ScriptVarGetInt(404), 1);
+    EXPECT_EQ(ScriptVarGetInt(kVarTribeRoute3), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarTribeRoute2), 1);
 }
 
 TEST_F(MapBuiltinsTest, RouteToTheFirstPlaceAndRandomAreas) {
@@ -89,15 +89,15 @@ TEST_F(MapBuiltinsTest, RouteToTheFirstPlaceAndRandomAreas) {
     EXPECT_EQ(countExploredHexes(), 9);
 
     ClearExplorationGrid();
-    ScriptVarSetInt(80, 0);
-    ScriptVarSetInt(109, 5);
+    ScriptVarSetInt(kVarThreatRoads, 0);
+    ScriptVarSetInt(kVarThreatUndead, 5);
     dice.Die(20), dice.Die(15);
     Eval({0x73B});
     EXPECT_TRUE(ExplorationCell(20, 15));
     EXPECT_TRUE(ExplorationCell(16, 15));  // radius 4
-    EXPECT_EQ(ScriptVarGetInt(80), -1);
-    EXPECT_EQ(ScriptVarGetInt(83), -1);
-    EXPECT_EQ(ScriptVarGetInt(109), 4);
+    EXPECT_EQ(ScriptVarGetInt(kVarThreatRoads), -1);
+    EXPECT_EQ(ScriptVarGetInt(kVarThreatChaos), -1);
+    EXPECT_EQ(ScriptVarGetInt(kVarThreatUndead), 4);
 
     // The route an exploration left for its scene: marked once, then forgotten.
     ClearExplorationGrid();
@@ -112,7 +112,7 @@ TEST_F(MapBuiltinsTest, MembershipAndPlayedScenes) {
     ScriptVars[1].Clear();
     for (int c : {2, 5}) ScriptVars[1].AddClan(c);
     ScriptVars[2] = ClanReference(5);
-    ScriptVars[3] = ClanReference(4);
+    ScriptVars[kVarCaravanSize] = ClanReference(4);
     ScriptVars[4].AssignInt(7);
     const struct {
         const char* what;

@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         ClanTest::SetUp();
         ClearPendingQueue();
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         MakeWorld(4);
         ClearPendingQueue();
         InstallSceneFlow();
@@ -160,7 +160,7 @@ TEST_F(MissionTest, EmissaryNeverCarriesTreasure16) {
     player->GainTreasure(20);
     for (int n : {1, 2}) {
         CMissionInfo m = Party(2);
-        ScriptVarSetInt(20, n);
+        ScriptVarSetInt(kVarMissionPlaceOrTreasure, n);
         EXPECT_TRUE(player->DispatchMission(kMissionEmissary, m));
         EXPECT_EQ(m.treasure, n == 1 ? 0 : 20);
     }
@@ -169,7 +169,7 @@ TEST_F(MissionTest, EmissaryNeverCarriesTreasure16) {
 }
 
 TEST_F(MissionTest, GuidedExplorationTakesTwoSeasonsAndIsNeverLostAtDeparture) {
-    ScriptVarSetBool(257, true);
+    ScriptVarSetBool(kVarTutorial, true);
     CMissionInfo m = Party(0);
     m.purpose = 1;
     m.travelTime = 5;
@@ -186,7 +186,7 @@ TEST_F(MissionTest, EmissaryGiftRaisesOurOwnRelationWithTheTarget) {
     player->treasures = TreasureSet();
     target->treasures = TreasureSet();
     player->GainTreasure(20);
-    ScriptVarSetInt(20, 1);
+    ScriptVarSetInt(kVarMissionPlaceOrTreasure, 1);
     CMissionInfo m = Party(2);
     m.purpose = 3;
     m.cows = 10;
@@ -200,7 +200,7 @@ TEST_F(MissionTest, EmissaryGiftRaisesOurOwnRelationWithTheTarget) {
     ASSERT_NE(due, nullptr);
     EXPECT_EQ(due->id, 81);
     EXPECT_EQ(due->kind, 1);
-    EXPECT_EQ(ScriptVarGetInt(183), 60);
+    EXPECT_EQ(ScriptVarGetInt(kVarEmissaryGiftValue), 60);
     EXPECT_EQ(target->cows, theirCows + 10);
     EXPECT_TRUE(target->treasures.TreasureOwned(20));
     // The goodwill is ours toward them (the gain is at least 60 / 10 - margin, and the gift adds 15).
@@ -231,7 +231,7 @@ TEST_F(MissionTest, EmissaryScenesByPurposeFeudAndFavors) {
             entry.mission = Party(2);
             entry.mission.purpose = r.purpose;
             entry.mission.cows = 7;
-            ScriptVarSetInt(85, 0);
+            ScriptVarSetInt(kVarOfferedCows, 0);
             dice.queue.clear();
             dice.Die(1);  // safe passage
             player->MissionReturns(entry);
@@ -239,14 +239,14 @@ TEST_F(MissionTest, EmissaryScenesByPurposeFeudAndFavors) {
             EXPECT_EQ(entry.id, want.id) << "purpose " << r.purpose << " way " << way;
             EXPECT_EQ(entry.kind, want.kind) << "purpose " << r.purpose << " way " << way;
             // Refused gifts come back to the scene's counts.
-            EXPECT_EQ(ScriptVarGetInt(85), r.purpose == 6 && way == 0 ? 7 : 0) << r.purpose;
+            EXPECT_EQ(ScriptVarGetInt(kVarOfferedCows), r.purpose == 6 && way == 0 ? 7 : 0) << r.purpose;
         }
     }
 }
 
 TEST_F(MissionTest, EmissaryRatingCountsTheDiplomacyPoints) {
     // Fixed dice: the leader's die is half its rating, so three points show in the goodwill.
-    ScriptVarSetInt(539, 1);
+    ScriptVarSetInt(kVarAverageDie, 1);
     player->GainTreasure(76);
     auto goodwill = [&](MagicArea area) {
         std::fill(std::begin(player->clanFlags), std::end(player->clanFlags), uint8_t{0});
@@ -266,12 +266,12 @@ TEST_F(MissionTest, EmissaryRatingCountsTheDiplomacyPoints) {
 
 TEST_F(MissionTest, WaylaidEmissaryCanGoOnAndIsDueAtOnce) {
     QueueReturningEmissary(12);
-    ScriptVarSetInt(80, 50);  // far too dangerous
+    ScriptVarSetInt(kVarThreatRoads, 50);  // far too dangerous
     const CPendingScene* due = TakeDuePendingEntry(1);
     ASSERT_NE(due, nullptr);
     EXPECT_TRUE(due->id == 140 || due->id == 145) << due->id;
     EXPECT_EQ(due->kind, -2);
-    EXPECT_EQ(ScriptVarGetInt(85), 12);
+    EXPECT_EQ(ScriptVarGetInt(kVarOfferedCows), 12);
     EXPECT_EQ(InterruptedMission().kind, kMissionEmissary);
     ClearPendingQueue();
 
@@ -314,7 +314,7 @@ TEST_F(MissionTest, CaravanTradeTellsWhatWasTraded) {
         entry.mission.goods = c.goods;
         player->TradeResults(entry);
         EXPECT_EQ(entry.id, 136) << c.what;
-        EXPECT_STREQ(ScriptVars[156].Text(), c.text) << c.what;
+        EXPECT_STREQ(ScriptVars[kVarCaravanResultText].Text(), c.text) << c.what;
     }
     // Nothing bought: the cargo came home.
     EXPECT_EQ(player->cows, 205);
@@ -345,11 +345,11 @@ TEST_F(MissionTest, RobbersKeepTheCaravansTreasure) {
     player->MissionReturns(entry);
     EXPECT_EQ(entry.id, 144);
     EXPECT_EQ(entry.kind, -12);
-    EXPECT_EQ(ScriptVars[97].ClanIndex(), 3);
+    EXPECT_EQ(ScriptVars[kVarWaylayingClan].ClanIndex(), 3);
     EXPECT_EQ(robber->cows, theirCows + 10);
     EXPECT_TRUE(robber->treasures.TreasureOwned(20));
     EXPECT_FALSE(player->treasures.TreasureOwned(20));  // not given back as well
-    EXPECT_EQ(ScriptVarGetInt(159), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarWaylaidTreasure), 0);
 }
 
 TEST_F(MissionTest, ScenesNameTheSpecialMarketsByClan) {
@@ -360,24 +360,24 @@ TEST_F(MissionTest, ScenesNameTheSpecialMarketsByClan) {
         CPendingScene entry = CaravanAt(2, 256 | 32);  // horses for goods, won by 1
         entry.mission.tradeHorses = 2;
         player->TradeResults(entry);
-        return std::string(ScriptVars[156].Text());
+        return std::string(ScriptVars[kVarCaravanResultText].Text());
     };
     EXPECT_EQ(trade(), "We traded 2 horses for 8 cows worth of goods.");
     // Variable 171 names the target as a clan reference: its horses count twice.
     ScriptLoadClan(2);
-    ScriptVars[171] = ScriptAccumulator;
+    ScriptVars[kVarHorseTradeClan] = ScriptAccumulator;
     EXPECT_EQ(trade(), "We traded 2 horses for 17 cows worth of goods.");
-    ScriptVarSetInt(171, 2);  // or by its number
+    ScriptVarSetInt(kVarHorseTradeClan, 2);  // or by its number
     EXPECT_EQ(trade(), "We traded 2 horses for 17 cows worth of goods.");
-    ScriptVarSetInt(171, 0);
+    ScriptVarSetInt(kVarHorseTradeClan, 0);
     // A gift to the clan that variable 963 names is treasure 34's special gift.
     ScriptLoadClan(2);
-    ScriptVars[963] = ScriptAccumulator;
+    ScriptVars[kVarGiftClanTreasure34] = ScriptAccumulator;
     CPendingScene gift = CaravanAt(2, 0x200);
     player->TradeResults(gift);
     EXPECT_EQ(gift.id, 961);
-    EXPECT_EQ(ScriptVarGetInt(965), 3);
-    ScriptVarSetInt(963, 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarSpecialGiftDelivered), 3);
+    ScriptVarSetInt(kVarGiftClanTreasure34, 0);
 }
 
 TEST_F(MissionTest, ClanTwentyThreeBargainsHarder) {
@@ -395,7 +395,7 @@ TEST_F(MissionTest, ClanTwentyThreeBargainsHarder) {
         // Ours 3 on a five-sided die; theirs the draw that is 1 on four sides and 5 on five.
         dice.Die(3), dice.Die(5);
         player->TradeResults(entry);
-        EXPECT_STREQ(ScriptVars[156].Text(), c.text) << c.target;
+        EXPECT_STREQ(ScriptVars[kVarCaravanResultText].Text(), c.text) << c.target;
     }
 }
 
@@ -404,11 +404,11 @@ TEST_F(MissionTest, AnEmptyMarketIsRestockedByVariable305) {
     CClan* target = ClanByIndex(2);
     for (int restock : {0, 3}) {
         target->cows = target->food = target->goods = target->horses = 0;
-        ScriptVarSetInt(305, restock);
+        ScriptVarSetInt(kVarDifficultyBonus, restock);
         CPendingScene entry = CaravanAt(2, 64 | 2 | 8 | 128);
         entry.mission.goods = 5;
         player->TradeResults(entry);
-        EXPECT_EQ(std::string(ScriptVars[156].Text()).rfind("We weren't able to trade at all.", 0), 0u) << restock;
+        EXPECT_EQ(std::string(ScriptVars[kVarCaravanResultText].Text()).rfind("We weren't able to trade at all.", 0), 0u) << restock;
         EXPECT_EQ(target->cows, restock * 5 + 10) << restock;
         EXPECT_EQ(target->food, restock * 10 + 20) << restock;
         EXPECT_EQ(target->goods, restock * 5 + 10) << restock;
@@ -438,7 +438,7 @@ TEST_F(MissionTest, WanderingClansGiveTheirOwnNoTradeRemarks) {
         CPendingScene entry = CaravanAt(c.target, c.purpose);
         entry.mission.goods = 5;
         player->TradeResults(entry);
-        EXPECT_EQ(ScriptVars[156].Text(), c.text) << c.target;
+        EXPECT_EQ(ScriptVars[kVarCaravanResultText].Text(), c.text) << c.target;
     }
 }
 

@@ -59,7 +59,7 @@ protected:
 
     static void StartGame(int16_t choice, int difficulty = 0) {
         ResetGameState();
-        if (difficulty) ScriptVarSetInt(168, difficulty);
+        if (difficulty) ScriptVarSetInt(kVarDifficulty, difficulty);
         SetupNewGameWorld(choice);
     }
 
@@ -89,7 +89,7 @@ TEST_F(NewGameTest, ResetStartsTheGameWithThePlayersClanAndTheStartingVariables)
     EXPECT_GE(GameCalendar.forecast, 1);
     EXPECT_LE(GameCalendar.forecast, 7);
     EXPECT_EQ(GameCalendar.previousForecast, -1);
-    EXPECT_EQ(YearOmen, -1);
+    EXPECT_EQ(YearOmen, kOmenNone);
     EXPECT_EQ(GameCalendar.gameLength, 1);
     // Variable 76 tells the game length, also right after the reset.
     EXPECT_EQ(ScriptVarGetInt(kVarGameLength), 1);
@@ -98,8 +98,8 @@ TEST_F(NewGameTest, ResetStartsTheGameWithThePlayersClanAndTheStartingVariables)
                                  {294, 5},  {293, 3},  {131, 1},  {172, 2},  {132, 1},  {288, 10}, {289, 8},
                                  {290, 20}, {291, 20}, {297, 4},  {292, 15}, {256, -1030}};
     for (const auto& [var, value] : values) EXPECT_EQ(ScriptVarGetInt(static_cast<int16_t>(var)), value) << var;
-    EXPECT_DOUBLE_EQ(ScriptVars[296].ToDouble(), 0.5);
-    EXPECT_EQ(ScriptVars[178].OwnText(), "\n");
+    EXPECT_DOUBLE_EQ(ScriptVars[kVarStartValue296].ToDouble(), 0.5);
+    EXPECT_EQ(ScriptVars[kVarNewLine].OwnText(), "\n");
     EXPECT_EQ(std::vector<int16_t>(std::begin(NewGameState.setupAnswers), std::end(NewGameState.setupAnswers)),
               (std::vector<int16_t>{2, 8, 2, 1, 1, 2, 6, 1, 2, 1, 1, 2}));
     EXPECT_TRUE(IsScenePending(336) && IsScenePending(583) && IsScenePending(594));
@@ -117,11 +117,11 @@ TEST_F(NewGameTest, SetupCreatesTheWorldsClansTribeAndRelations) {
     const int clanVars[][2] = {{133, 5}, {146, 7}, {28, 8}, {39, 17}, {48, 26}, {49, 27}, {141, 28}, {221, 37}, {59, 44}};
     for (const auto& [var, clan] : clanVars)
         EXPECT_EQ(ScriptVarGetInt(static_cast<int16_t>(var)), kScriptClanTag << 16 | clan) << var;
-    EXPECT_EQ(ScriptVarGetInt(62), 0x7FF40001);
-    EXPECT_EQ(ScriptVars[62].OwnText(), "Haldrun");
+    EXPECT_EQ(ScriptVarGetInt(kVarFirstTribe), 0x7FF40001);
+    EXPECT_EQ(ScriptVars[kVarFirstTribe].OwnText(), "Haldrun");
     for (int c = 2; c <= 6; ++c) EXPECT_EQ(ClanByIndex(c)->tribe, 1) << c;
-    EXPECT_EQ(ScriptVars[34].ClanIndex(), 1);
-    EXPECT_EQ(ScriptVars[34].OwnText(), PlayerClan()->name);
+    EXPECT_EQ(ScriptVars[kVarPlayerClan].ClanIndex(), 1);
+    EXPECT_EQ(ScriptVars[kVarPlayerClan].OwnText(), PlayerClan()->name);
 
     CPlayerClan& p = *ThePlayerClan();
     const int contacts[][2] = {{2, 2}, {26, 2}, {7, 0}, {20, 0}, {27, 1}, {44, 1}, {28, 0}};
@@ -152,8 +152,8 @@ TEST_F(NewGameTest, SetupCreatesTheWorldsClansTribeAndRelations) {
     EXPECT_LE(routes, 2);
     EXPECT_EQ(p.Relation(34).attitude, -10);
     EXPECT_EQ(p.Relation(42).attitude, -10);
-    EXPECT_TRUE(ScriptVars[831].IsTrue());
-    EXPECT_EQ(ScriptVarGetInt(232), 4);
+    EXPECT_TRUE(ScriptVars[kVarFirstTribesFlag].IsTrue());
+    EXPECT_EQ(ScriptVarGetInt(kVarFirstTribesFormed), 4);
 }
 
 TEST_F(NewGameTest, StandardClanStartsWithMediumWealthTheFixedPersonsAndTheRing) {
@@ -163,7 +163,7 @@ TEST_F(NewGameTest, StandardClanStartsWithMediumWealthTheFixedPersonsAndTheRing)
     EXPECT_EQ(p.food, 525);
     EXPECT_EQ(p.cows, 760);
     EXPECT_EQ(p.goods, 120);
-    EXPECT_EQ(ScriptVarGetInt(305), 1);
+    EXPECT_EQ(ScriptVarGetInt(kVarDifficultyBonus), 1);
     EXPECT_EQ(p.nobles.healthy, 8);
     ASSERT_EQ(p.PersonCount(), 4 + 15 + 3);
     EXPECT_EQ(p.Person(1)->name, "Orlaf");
@@ -239,10 +239,10 @@ TEST_F(NewGameTest, StartingWealthByDifficulty) {
         EXPECT_EQ(p.fortifications, c.fortifications) << c.choice;
         EXPECT_EQ(p.cows, c.cows) << c.choice;
         EXPECT_EQ(p.goods, c.goods) << c.choice;
-        EXPECT_EQ(ScriptVarGetInt(80), c.v80) << c.choice;
-        EXPECT_EQ(ScriptVarGetInt(83), c.v83) << c.choice;
-        EXPECT_EQ(ScriptVarGetInt(168), c.v168) << c.choice;
-        EXPECT_EQ(ScriptVarGetInt(305), c.v305) << c.choice;
+        EXPECT_EQ(ScriptVarGetInt(kVarThreatRoads), c.v80) << c.choice;
+        EXPECT_EQ(ScriptVarGetInt(kVarThreatChaos), c.v83) << c.choice;
+        EXPECT_EQ(ScriptVarGetInt(kVarDifficulty), c.v168) << c.choice;
+        EXPECT_EQ(ScriptVarGetInt(kVarDifficultyBonus), c.v305) << c.choice;
     }
 }
 
@@ -257,7 +257,7 @@ TEST_F(NewGameTest, HistoryAnswersShapeTheClan) {
     } cases[] = {
         {5, 2, 1, 2, 3, DeityBit(5), 13, 31, -12},
         {6, 5, 7, 1, 2, DeityBit(6), 15, 41, -7},
-        {15, 6, 3, 4, 0, DeityBit(15), 9, 37, -4},
+        {15, 6, 3, 4, 0, DeityBit(kDeityKingGod), 9, 37, -4},
         {15, 3, 3, 3, 0, 0, 9, 27, -4},
     };
     for (const Case& c : cases) {
@@ -265,8 +265,8 @@ TEST_F(NewGameTest, HistoryAnswersShapeTheClan) {
         CreateWorldClans(1);
         CPlayerClan& p = *ThePlayerClan();
         p.mainDeity = c.mainDeity, p.dawnAnswer = c.dawn, p.earliestEvent = c.event;
-        ScriptVarSetInt(131, c.enemies);
-        ScriptVarSetInt(168, c.difficulty);
+        ScriptVarSetInt(kVarWorstEnemiesAnswer, c.enemies);
+        ScriptVarSetInt(kVarDifficulty, c.difficulty);
         const int crafters = p.crafters.healthy;
         p.ApplyClanHistory(1);
         EXPECT_EQ(p.templeMask, c.temples) << c.mainDeity;
@@ -298,21 +298,21 @@ TEST_F(NewGameTest, HistoryAnswersBuildTheirHolyPlacesAndBlessings) {
         {"dawn 2", 3, 2, 4, 0, 2, DeityBit(5), 0, {{17, 0}}, {}},
         {"dawn 2, deity 5's clan", 5, 2, 5, 0, 2, 0, DeityBit(5), {{5, 2}, {5, 3}, {3, 0}}, {{5, 2}, {5, 4}}},
         {"dawn 3", 3, 3, 6, 0, 2, DeityBit(18), 0, {{11, 3}}, {}},
-        {"dawn 4", 3, 4, 2, 0, 2, DeityBit(14), 0, {{14, 2}}, {}},
+        {"dawn 4", 3, 4, 2, 0, 2, DeityBit(kDeityHunting), 0, {{14, 2}}, {}},
         {"dawn 5", 3, 5, 2, 0, 2, DeityBit(6), 0, {{14, 1}}, {}},
         {"dawn 5, deity 6's clan", 6, 5, 1, 0, 2, 0, DeityBit(6), {{6, 1}, {6, 3}, {4, 2}, {4, 3}}, {{6, 2}, {6, 3}}},
-        {"dawn 6", 3, 6, 7, 0, 2, DeityBit(15), 0, {{6, 2}}, {}},
-        {"dawn 6, deity 15's clan", 15, 6, 3, 0, 2, 0, DeityBit(15), {{15, 0}, {15, 1}}, {{15, 1}, {15, 2}}},
-        {"dawn 7", 3, 7, 3, 0, 2, DeityBit(9), 0, {}, {}},
+        {"dawn 6", 3, 6, 7, 0, 2, DeityBit(kDeityKingGod), 0, {{6, 2}}, {}},
+        {"dawn 6, deity 15's clan", 15, 6, 3, 0, 2, 0, DeityBit(kDeityKingGod), {{15, 0}, {15, 1}}, {{15, 1}, {15, 2}}},
+        {"dawn 7", 3, 7, 3, 0, 2, DeityBit(kDeityTrade), 0, {}, {}},
         {"dawn 8", 3, 8, 3, 0, 2, DeityBit(11), 0, {}, {}},
-        {"dawn 9", 3, 9, 3, 0, 2, DeityBit(4), 0, {}, {}},
-        {"dawn 10", 3, 10, 3, 0, 2, DeityBit(17), 0, {}, {}},
+        {"dawn 9", 3, 9, 3, 0, 2, DeityBit(kDeityHealing), 0, {}, {}},
+        {"dawn 10", 3, 10, 3, 0, 2, DeityBit(kDeityCows), 0, {}, {}},
         {"deity 5's clan, another dawn", 5, 1, 3, 0, 2, DeityBit(1) | DeityBit(5), 0, {}, {}},
         {"deity 6's clan, another dawn", 6, 1, 3, 0, 2, DeityBit(1) | DeityBit(6), 0, {}, {}},
-        {"deity 15's clan, another dawn", 15, 1, 3, 0, 2, DeityBit(1) | DeityBit(15), 0, {}, {}},
+        {"deity 15's clan, another dawn", 15, 1, 3, 0, 2, DeityBit(1) | DeityBit(kDeityKingGod), 0, {}, {}},
         {"a fixed clan: deity 6", 3, 1, 3, 1, 2, DeityBit(1) | DeityBit(6), 0, {}, {}},
-        {"a fixed clan after dawn 5: deity 4", 3, 5, 3, 1, 2, DeityBit(6) | DeityBit(4), 0, {}, {}},
-        {"a fixed clan of deity 6: deity 4", 6, 1, 3, 1, 2, DeityBit(1) | DeityBit(6) | DeityBit(4), 0, {}, {}},
+        {"a fixed clan after dawn 5: deity 4", 3, 5, 3, 1, 2, DeityBit(6) | DeityBit(kDeityHealing), 0, {}, {}},
+        {"a fixed clan of deity 6: deity 4", 6, 1, 3, 1, 2, DeityBit(1) | DeityBit(6) | DeityBit(kDeityHealing), 0, {}, {}},
         {"easiest: the first of 6, 3, 15, 17 without one", 3, 1, 3, 0, 1, DeityBit(1) | DeityBit(6), 0, {}, {}},
         {"easiest, deity 6's clan: deity 3", 6, 1, 3, 0, 1, DeityBit(1) | DeityBit(6) | DeityBit(3), 0, {}, {}},
     };
@@ -321,8 +321,8 @@ TEST_F(NewGameTest, HistoryAnswersBuildTheirHolyPlacesAndBlessings) {
         CreateWorldClans(1);
         CPlayerClan& p = *ThePlayerClan();
         p.mainDeity = r.mainDeity, p.dawnAnswer = r.dawn, p.earliestEvent = r.event;
-        ScriptVarSetInt(131, 5);
-        ScriptVarSetInt(168, r.difficulty);
+        ScriptVarSetInt(kVarWorstEnemiesAnswer, 5);
+        ScriptVarSetInt(kVarDifficulty, r.difficulty);
         p.ApplyClanHistory(r.b);
         EXPECT_EQ(p.shrineMask, r.shrines) << r.what;
         EXPECT_EQ(p.templeMask, r.temples) << r.what;
@@ -339,8 +339,8 @@ TEST_F(NewGameTest, TheEasiestDifficultyKnowsMoreOfDeity4) {
         CreateWorldClans(1);
         CPlayerClan& p = *ThePlayerClan();
         p.mainDeity = 3, p.dawnAnswer = 1, p.earliestEvent = 8;
-        ScriptVarSetInt(131, 5);
-        ScriptVarSetInt(168, 1);
+        ScriptVarSetInt(kVarWorstEnemiesAnswer, 5);
+        ScriptVarSetInt(kVarDifficulty, 1);
         for (int slot = 0; slot < 4; ++slot) p.blessingKnowledge[3][slot] = 0;
         p.blessingKnowledge[3][1] = slot1Known;
         p.mysteryLevel[5] = 1;
@@ -407,8 +407,8 @@ TEST_F(NewGameTest, TutorialStartPlacesClan18FirstAndSetsItsRelations) {
     ASSERT_TRUE(InStar(ClanByIndex(18)));
     for (int z = 1; z < ClanByIndex(18)->zones[0]; ++z) EXPECT_NE(zoneOwner(z), 0) << z;
     EXPECT_EQ(tutorialStart, 1);
-    EXPECT_TRUE(ScriptVars[257].IsTrue());
-    EXPECT_EQ(ScriptVarGetInt(168), 1);
+    EXPECT_TRUE(ScriptVars[kVarTutorial].IsTrue());
+    EXPECT_EQ(ScriptVarGetInt(kVarDifficulty), 1);
     EXPECT_EQ(p.Relation(18).attitude, 15);
     EXPECT_EQ(p.Relation(18).favors, 2);
     EXPECT_EQ(p.Relation(23).attitude, -15);
@@ -430,7 +430,7 @@ TEST_F(NewGameTest, KingshipOfThePlayersTribe) {
         if (choice == 2) {
             EXPECT_EQ(t->kingClan, 1);
             EXPECT_EQ(ThePlayerClan()->kingPerson, 1);
-            EXPECT_TRUE(ScriptVars[233].IsTrue());
+            EXPECT_TRUE(ScriptVars[kVarHoldsKingship].IsTrue());
         } else {
             ASSERT_GT(t->members.size(), 1u);
             EXPECT_NE(t->kingClan, 1);

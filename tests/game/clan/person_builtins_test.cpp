@@ -31,10 +31,10 @@ protected:
         p->persons.clear();
         //                                Animals Bargaining Combat Custom Leadership Magic Plants
         Add("Ana", 'F', DeityBit(5), {2, 4, 3, 1, 2, 1, 1});
-        Add("Bor", 'M', DeityBit(9), {1, 5, 4, 2, 6, 1, 2});
-        Add("Cai", 'M', DeityBit(17) | DeityBit(12), {3, 3, 3.2, 2, 1, 5, 1});
+        Add("Bor", 'M', DeityBit(kDeityTrade), {1, 5, 4, 2, 6, 1, 2});
+        Add("Cai", 'M', DeityBit(kDeityCows) | DeityBit(kDeityChaos), {3, 3, 3.2, 2, 1, 5, 1});
         Add("Dag", 'M', DeityBit(8), {3, 5, 3.4, 1, 3, 2, 4});
-        Add("Eda", 'F', DeityBit(4), {0, 0, 0, 0, 0, 0, 0});
+        Add("Eda", 'F', DeityBit(kDeityHealing), {0, 0, 0, 0, 0, 0, 0});
         Add("Fen", 'M', DeityBit(11), {9, 9, 9, 9, 9, 9, 9});
         Add("Gus", 'M', DeityBit(13), {0, 0, 3.0, 0, 0, 0, 0});
         P(6).sickSeasons = 2;
@@ -54,10 +54,10 @@ protected:
 TEST_F(PersonBuiltinsTest, ChoosingOnePerson) {
     ScriptVars[1].AssignInt(0x8000);
     ScriptVars[2].AssignInt(0x4000);
-    ScriptVars[3] = Persons({1, 2, 4});
-    ScriptVars[4].AssignInt(DeityBit(12) | DeityBit(8));
-    ScriptVars[5].AssignInt(DeityBit(12) | DeityBit(13));
-    ScriptVars[6].AssignInt(DeityBit(17));
+    ScriptVars[kVarCaravanSize] = Persons({1, 2, 4});
+    ScriptVars[4].AssignInt(DeityBit(kDeityChaos) | DeityBit(8));
+    ScriptVars[5].AssignInt(DeityBit(kDeityChaos) | DeityBit(13));
+    ScriptVars[6].AssignInt(DeityBit(kDeityCows));
     // The mask is read as a 16-bit number.
     const struct {
         const char* what;
@@ -86,7 +86,7 @@ TEST_F(PersonBuiltinsTest, ChoosingOnePerson) {
 TEST_F(PersonBuiltinsTest, SetsAndTests) {
     ScriptVars[1] = Persons({1, 2, 3, 4, 5, 6, 7, 99});
     ScriptVars[2] = Persons({1, 2});
-    ScriptVars[3].AssignInt(DeityBit(9));
+    ScriptVars[kVarCaravanSize].AssignInt(DeityBit(kDeityTrade));
     ScriptVars[4] = Persons({1, 2, 3, 4, 5});
     using Ids = std::vector<int>;
     const struct {
@@ -141,7 +141,7 @@ TEST_F(PersonBuiltinsTest, ChangesToPersons) {
         std::function<bool()> check;
     } cases[] = {
         {"a woman turns to deity 19", nullptr, {0x70D, L(1)}, [&] { return P(1).deityMask == DeityBit(19); }},
-        {"a man turns to deity 15", nullptr, {0x70D, L(2)}, [&] { return P(2).deityMask == DeityBit(15); }},
+        {"a man turns to deity 15", nullptr, {0x70D, L(2)}, [&] { return P(2).deityMask == DeityBit(kDeityKingGod); }},
         {"the best skill grows", nullptr, {0x712, L(1), L(2)}, [&] { return P(1).skills[1] == 6; }},
         {"with no skill above 0, the first grows", nullptr, {0x712, L(5), L(1)}, [&] { return P(5).skills[0] == 1; }},
         {"all of the set die", nullptr, {0x714, V(1), L(0)},
@@ -175,7 +175,7 @@ TEST_F(PersonBuiltinsTest, ChangesToPersons) {
         p->kingPerson = 4;
         ScriptVars[1] = Persons({1, 2});
         ScriptVars[2] = Persons({1, 2, 3, 99});
-        ScriptVars[3].AssignInt(kScriptPersonTag << 16 | 255);
+        ScriptVars[kVarCaravanSize].AssignInt(kScriptPersonTag << 16 | 255);
         ScriptVars[4].AssignInt(kScriptPersonTag << 16 | 1);
         if (k.setup) k.setup();
         Eval(k.code);

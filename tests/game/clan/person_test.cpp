@@ -18,7 +18,7 @@ TEST_F(ClanTest, RandomPersonsStayInTheirRanges) {
     MakeWorld(1);
     int bonus = 0, tricksters = 0;
     for (int i = 0; i < 600; ++i) {
-        CPerson p(1, DeityBit(15), DeityBit(5), true);
+        CPerson p(1, DeityBit(kDeityKingGod), DeityBit(5), true);
         SCOPED_TRACE(i);
         ASSERT_TRUE(p.age >= 17 && p.age <= 22);
         ASSERT_TRUE(p.kind >= 1 && p.kind <= 10);
@@ -47,7 +47,7 @@ TEST_F(ClanTest, RandomPersonsStayInTheirRanges) {
         ASSERT_TRUE(In(s[5], 2.5 + shift, 3.0 + shift)) << s[5];
         ASSERT_TRUE(In(s[6], 3.1 + shift, 4.0 + shift)) << s[6];
         if (p.kind == 1 && p.sex == 1) {
-            ASSERT_EQ(p.deityMask, DeityBit(15));
+            ASSERT_EQ(p.deityMask, DeityBit(kDeityKingGod));
         }
         if (p.kind == 10 && p.sex == 2) {
             ASSERT_TRUE(p.deityMask == DeityBit(19) || p.deityMask == DeityBit(8));
@@ -65,7 +65,7 @@ TEST_F(ClanTest, NoTricksterUnlessAllowedEvenWhenOnlyTrickRowsRemain) {
     pools.insert(pools.end(), {0, 0, 0, 0, 0, 0});
     ASSERT_EQ(ReadBack(pools, [] { LoadPersonPools(); }), 0);
     ASSERT_EQ(PortraitPoolSize(), 3);
-    for (int i = 0; i < 50; ++i) EXPECT_NE(CPerson(1, DeityBit(15), DeityBit(5), false).kind, 9);
+    for (int i = 0; i < 50; ++i) EXPECT_NE(CPerson(1, DeityBit(kDeityKingGod), DeityBit(5), false).kind, 9);
     for (int row = 55; row <= 60; ++row) EXPECT_EQ(PortraitTableRow(row).kind, 9);
     EXPECT_STREQ(PortraitRowStem(60), World().trickStem.c_str());
 }
@@ -203,7 +203,7 @@ TEST_F(ClanTest, ASavedPersonHoldsARingSeatOrNone) {
 TEST_F(ClanTest, RatingsAndDeity) {
     MakeWorld(1);
     CPerson woman = MakePerson(1, "Vara", 'F', DeityBit(19), {1, 2, 3, 4, 5, 6, 7});
-    CPerson man = MakePerson(1, "Orm", 'M', DeityBit(14), {4, 2, 1, 4, 5, 6, 3});
+    CPerson man = MakePerson(1, "Orm", 'M', DeityBit(kDeityHunting), {4, 2, 1, 4, 5, 6, 3});
     EXPECT_EQ(woman.Rating(100), 3);
     EXPECT_EQ(MakePerson(1, "Ana", 'F', 0, {1, 1, 1, 1, 1, 1, 1}).Rating(100), 0);
     EXPECT_EQ(man.Rating(15), 4);                  // a worshipper of deity 14 takes the largest
@@ -211,11 +211,11 @@ TEST_F(ClanTest, RatingsAndDeity) {
     EXPECT_DOUBLE_EQ(woman.Rating(0x10000 + 13), 2.5);
     EXPECT_DOUBLE_EQ(woman.WarLeaderRating(), 6.5);  // deity 19 adds 1
     EXPECT_EQ(woman.BestSkillIndex(), 7);
-    EXPECT_EQ(MakePerson(1, "Ana", 'F', DeityBit(6) | DeityBit(15), {0, 0, 0, 0, 0, 0, 0}).BestSkillIndex(), 1);
-    EXPECT_EQ(MakePerson(1, "Ana", 'F', DeityBit(6) | DeityBit(15), {}).Deity(), 15);
-    EXPECT_EQ(MakePerson(1, "Ana", 'F', DeityBit(6) | DeityBit(15) | DeityBit(20), {}).Deity(), 20);
+    EXPECT_EQ(MakePerson(1, "Ana", 'F', DeityBit(6) | DeityBit(kDeityKingGod), {0, 0, 0, 0, 0, 0, 0}).BestSkillIndex(), 1);
+    EXPECT_EQ(MakePerson(1, "Ana", 'F', DeityBit(6) | DeityBit(kDeityKingGod), {}).Deity(), 15);
+    EXPECT_EQ(MakePerson(1, "Ana", 'F', DeityBit(6) | DeityBit(kDeityKingGod) | DeityBit(20), {}).Deity(), 20);
     // Deity 20's blessing lifts the effective skills of deity 15's worshippers.
-    CPerson p = MakePerson(1, "Ana", 'F', DeityBit(15), {1, 2, 3, 4, 5, 6, 7});
+    CPerson p = MakePerson(1, "Ana", 'F', DeityBit(kDeityKingGod), {1, 2, 3, 4, 5, 6, 7});
     EXPECT_DOUBLE_EQ(p.SkillRating(kCombat), 3);
     PlayerClan()->templeBlessing[19][3] = 1;
     EXPECT_DOUBLE_EQ(p.SkillRating(kCombat), 3.25);
@@ -340,7 +340,7 @@ TEST_F(ClanTest, YearlyGrowthByKindAgeAndSetUp) {
     CPerson old = MakePerson(1, "Orm", 'M', 0, {2, 2, 1.1, 2, 2, 2, 2});
     old.age = 60;
     old.ringSeat = 2;
-    ScriptVarSetInt(201, 1);
+    ScriptVarSetInt(kVarSkillGrowth, 1);
     dice.queue.clear();
     dice.Die(1);
     old.YearlyGrowth(0);
@@ -354,7 +354,7 @@ TEST_F(ClanTest, YearlyGrowthByKindAgeAndSetUp) {
     other.YearlyGrowth(0);
     for (int k = 0; k < 7; ++k) EXPECT_NEAR(other.skills[k], 2, 1e-9) << "another clan's person, skill " << k + 1;
     EXPECT_EQ(other.yearsOnRing, 0);
-    ScriptVarSetInt(201, 0);
+    ScriptVarSetInt(kVarSkillGrowth, 0);
 }
 
 }  // namespace

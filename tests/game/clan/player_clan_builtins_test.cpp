@@ -120,7 +120,7 @@ TEST_F(PlayerClanBuiltinsTest, YesNoTestsOfThePlayerClan) {
 
     // Deity 18's blessing: the die against the chaos level decides.
     p->blessingCountdown[17][1] = 3;
-    ScriptVarSetInt(83, 3);
+    ScriptVarSetInt(kVarThreatChaos, 3);
     dice.Die(4);
     EXPECT_FALSE(Test({0x6DE}));
     dice.Die(3);
@@ -134,7 +134,7 @@ TEST_F(PlayerClanBuiltinsTest, TestsOfAClanOperand) {
     p->templeMask = DeityBit(5);
     ScriptVars[1] = ClanReference(2);
     ScriptVars[2].AssignInt(0);  // no clan: the player's
-    ScriptVars[3].AssignInt(DeityBit(5));
+    ScriptVars[kVarCaravanSize].AssignInt(DeityBit(5));
     const struct Case {
         const char* what;
         std::vector<uint16_t> code;
@@ -167,9 +167,9 @@ TEST_F(PlayerClanBuiltinsTest, DeityOfTheGreatestHolyPlace) {
     } cases[] = {
         {"no holy place: the main deity", 0, 0, 0, 3},
         {"a shrine", DeityBit(5), 0, 0, 5},
-        {"a temple beats a shrine", DeityBit(5), DeityBit(9), 0, 9},
+        {"a temple beats a shrine", DeityBit(5), DeityBit(kDeityTrade), 0, 9},
         {"the main deity wins a tie", 0, DeityBit(2) | DeityBit(3), 0, 3},
-        {"another deity's other holy place", 0, 0, DeityBit(7), 3},
+        {"another deity's other holy place", 0, 0, DeityBit(kDeityTrickster), 3},
         {"the main deity's other holy place", 0, 0, DeityBit(3), 0},
         {"deity 20 in its sentence form", DeityBit(20), 0, 0, 20},
     };
@@ -204,36 +204,36 @@ TEST_F(PlayerClanBuiltinsTest, NewPersonsAndTheirNames) {
 
 TEST_F(PlayerClanBuiltinsTest, FightCasualties) {
     // Nobody in the fight: nobody falls.
-    ScriptVarSetInt(87, 0), ScriptVarSetInt(89, 0);
-    ScriptVarSetInt(118, 9), ScriptVarSetInt(122, 9);
+    ScriptVarSetInt(kVarFootmen, 0), ScriptVarSetInt(kVarWeaponthanes, 0);
+    ScriptVarSetInt(kVarOurFootmenKilled, 9), ScriptVarSetInt(kVarOurWeaponthanesKilled, 9);
     EvalWords({0x6E7, 0x1005});
-    EXPECT_EQ(ScriptVarGetInt(118), 0);
-    EXPECT_EQ(ScriptVarGetInt(122), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarOurFootmenKilled), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarOurWeaponthanesKilled), 0);
     EXPECT_EQ(p->farmers.healthy, 300);
 
     // Two footmen and one weaponthane, five hits: the first draw (3 of 3) takes the
     // weaponthane, then the footmen fall without a choice; the hits left over are lost.
     p->treasures.AddTreasure(75);
-    ScriptVarSetInt(87, 2), ScriptVarSetInt(89, 1);
+    ScriptVarSetInt(kVarFootmen, 2), ScriptVarSetInt(kVarWeaponthanes, 1);
     dice.Die(5);  // 5 hits >= 5: magic grows
     dice.Die(3);
     dice.Die(1);
     EvalWords({0x6E7, 0x1005});
     EXPECT_TRUE(dice.queue.empty());
     EXPECT_EQ(p->magic, 4);
-    EXPECT_EQ(ScriptVarGetInt(118), 2);
-    EXPECT_EQ(ScriptVarGetInt(122), 1);
-    EXPECT_EQ(ScriptVarGetInt(87), 0);
-    EXPECT_EQ(ScriptVarGetInt(89), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarOurFootmenKilled), 2);
+    EXPECT_EQ(ScriptVarGetInt(kVarOurWeaponthanesKilled), 1);
+    EXPECT_EQ(ScriptVarGetInt(kVarFootmen), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarWeaponthanes), 0);
     EXPECT_EQ(p->farmers.healthy, 298);
     EXPECT_EQ(p->weaponthanes.healthy, 9);
 
     // Without farmers the hunters stand as footmen.
     p->farmers.healthy = 0, p->hunters.healthy = 4;
-    ScriptVarSetInt(87, 1), ScriptVarSetInt(89, 0);
+    ScriptVarSetInt(kVarFootmen, 1), ScriptVarSetInt(kVarWeaponthanes, 0);
     EvalWords({0x6E7, 0x1001});
     EXPECT_EQ(p->hunters.healthy, 3);
-    EXPECT_EQ(ScriptVarGetInt(118), 1);
+    EXPECT_EQ(ScriptVarGetInt(kVarOurFootmenKilled), 1);
 }
 
 TEST_F(PlayerClanBuiltinsTest, ChangesToClans) {
@@ -251,7 +251,7 @@ TEST_F(PlayerClanBuiltinsTest, ChangesToClans) {
     EXPECT_EQ(p->goods, 30);
 
     ScriptVars[2].AssignText("Drove off the wolves");
-    ScriptVars[3].AssignText("Made peace");
+    ScriptVars[kVarCaravanSize].AssignText("Made peace");
     other.deeds.clear();
     EvalWords({0x6CA, 0x4001, 0x4002});
     EXPECT_EQ(AchievementProgress(42), 100);

@@ -41,10 +41,10 @@ TEST_F(PlayerClanTest, OverridesDifferFromTheBase) {
         {"years as clan type", [](CClan&) {}, [](CClan& c) { return c.YearsAsClanType() == 100; },
          [](CClan& c) { return c.YearsAsClanType() == 100; }},
         {"clan flag 11", [](CClan& c) { c.SetClanFlag(11, 4); },
-         [](CClan& c) { return c.clanFlags[10] == 4 && ScriptVarGetInt(658) == 4; },
+         [](CClan& c) { return c.clanFlags[10] == 4 && ScriptVarGetInt(kVarMagicArea11Points) == 4; },
          [](CClan& c) { return c.clanFlags[10] == 4; }},
         {"kingship lost", [](CClan& c) { c.kingPerson = 3, c.SetKingship(false); },
-         [](CClan& c) { return c.kingPerson == -1 && !c.holdsKingship && ScriptVarGetInt(233) == 0; },
+         [](CClan& c) { return c.kingPerson == -1 && !c.holdsKingship && ScriptVarGetInt(kVarHoldsKingship) == 0; },
          [](CClan& c) { return c.kingPerson == 3 && !c.holdsKingship; }},
         {"king not dead without kingship", [](CClan& c) { c.kingPerson = 999; },
          [](CClan& c) { return !c.KingIsDead(); }, [](CClan& c) { return !c.KingIsDead(); }},
@@ -84,12 +84,12 @@ TEST_F(PlayerClanTest, OverridesDifferFromTheBase) {
     ClearPendingQueue();
     player->SetKingship(true);
     EXPECT_FALSE(IsScenePending(1382));
-    EXPECT_EQ(ScriptVarGetInt(233), 1);
+    EXPECT_EQ(ScriptVarGetInt(kVarHoldsKingship), 1);
 
     // An acting leader named by variable 229 stands in for the war leader.
     player->persons.push_back(MakePerson(1, "Arn", 'm', 0, {1, 1, 6.5, 1, 3.5, 1, 1}));
     const int16_t id = static_cast<int16_t>(player->PersonCount());
-    ScriptVars[229] = CScriptValue(kScriptPersonTag << 16 | id, 1);
+    ScriptVars[kVarActingLeader] = CScriptValue(kScriptPersonTag << 16 | id, 1);
     EXPECT_EQ(player->LeaderRating(), 6);
     EXPECT_EQ(player->LeaderRating2(), 5);
 }
@@ -164,9 +164,9 @@ TEST_F(PlayerClanTest, TheRingsDeitiesAndTheLostWildLand) {
         player->ring[d - 1] = static_cast<int16_t>(d);
     }
     auto check = [&] {
-        ScriptVarSetInt(1280, 7);
+        ScriptVarSetInt(kVarSevenDeitiesRing, 7);
         player->CheckRingDeities();
-        return ScriptVarGetInt(1280);
+        return ScriptVarGetInt(kVarSevenDeitiesRing);
     };
     EXPECT_EQ(check(), 1);
     player->Person(7)->SetSickSeasons(1);
@@ -183,22 +183,22 @@ TEST_F(PlayerClanTest, TheRingsDeitiesAndTheLostWildLand) {
 
     player->wildLand = 300;
     player->SetWildLand(250);
-    EXPECT_EQ(ScriptVarGetInt(534), 0) << "variables 196 and 535 unset";
+    EXPECT_EQ(ScriptVarGetInt(kVarBrokenPromiseWildland), 0) << "variables 196 and 535 unset";
     EXPECT_FALSE(IsScenePending(341));
-    ScriptVarSetInt(535, 1);
+    ScriptVarSetInt(kVarSecondWildlandPromise, 1);
     player->SetWildLand(260);
-    EXPECT_EQ(ScriptVarGetInt(534), 0) << "a gain";
+    EXPECT_EQ(ScriptVarGetInt(kVarBrokenPromiseWildland), 0) << "a gain";
     player->SetWildLand(200);
-    EXPECT_EQ(ScriptVarGetInt(534), 260);
+    EXPECT_EQ(ScriptVarGetInt(kVarBrokenPromiseWildland), 260);
     EXPECT_TRUE(IsScenePending(341));
     EXPECT_EQ(player->wildLand, 200);
     ClearPendingQueue();
     player->SetWildLand(100);
-    EXPECT_EQ(ScriptVarGetInt(534), 260) << "remembered once";
+    EXPECT_EQ(ScriptVarGetInt(kVarBrokenPromiseWildland), 260) << "remembered once";
     EXPECT_FALSE(IsScenePending(341));
     base->wildLand = 300;
     base->SetWildLand(100);
-    EXPECT_EQ(ScriptVarGetInt(534), 260) << "another clan's loss";
+    EXPECT_EQ(ScriptVarGetInt(kVarBrokenPromiseWildland), 260) << "another clan's loss";
 }
 
 TEST_F(PlayerClanTest, PlayerPartRoundTrips) {
@@ -234,10 +234,10 @@ TEST_F(PlayerClanTest, PlayerPartRoundTrips) {
 TEST_F(PlayerClanTest, ScenesReachTheClansThroughTheAttributeTables) {
     auto word = [](int attribute, int variable) { return static_cast<uint16_t>(0x8000 | attribute << 8 | variable); };
     player->cows = 321;
-    ScriptVarSetInt(0, 5);  // variable 0 names the player's clan whatever it holds
+    ScriptVarSetInt(kVarPlayerClanSlot, 5);  // variable 0 names the player's clan whatever it holds
     ScriptLoadOperand(word(9, 0));
     EXPECT_EQ(ScriptAccumulator.ToInt(), 321);
-    ScriptVars[40] = ClanReference(3);
+    ScriptVars[kVarWorldClan40] = ClanReference(3);
     ScriptLoadOperand(word(9, 40));
     EXPECT_EQ(ScriptAccumulator.ToInt(), ClanByIndex(3)->cows);
     EXPECT_EQ(player->relations.count(3), 0u);  // only relation words make a record

@@ -17,12 +17,12 @@ protected:
     void SetUp() override {
         ClanTest::SetUp();
         ClearPendingQueue();
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         MakeWorld(4);
         player = ThePlayerClan();
         player->food = 5000;
         for (int s = 0; s < kRingSeats; ++s) {
-            player->persons.push_back(MakePerson(1, s % 2 ? "Asa" : "Bera", s % 2 ? 'm' : 'f', DeityBit(15),
+            player->persons.push_back(MakePerson(1, s % 2 ? "Asa" : "Bera", s % 2 ? 'm' : 'f', DeityBit(kDeityKingGod),
                                                  {2, 2, 2, 2, 2, 2, 2}));
             player->ring[s] = static_cast<int16_t>(player->PersonCount());
         }
@@ -142,7 +142,7 @@ TEST_F(PlayerSeasonTest, RemindersByTheirTimers) {
         {"Mythwalk after 1340, 83 units", 1341, 83, [](CPlayerClan& p, int16_t d) { p.lastMythwalkDate = d; }, 61, true},
         {"Mythwalk after 1340, 82 units", 1341, 82, [](CPlayerClan& p, int16_t d) { p.lastMythwalkDate = d; }, 61, false},
         {"Mythwalk after 1340 with 366, 61 units", 1341, 61,
-         [](CPlayerClan& p, int16_t d) { p.lastMythwalkDate = d, ScriptVarSetInt(366, 1); }, 61, true},
+         [](CPlayerClan& p, int16_t d) { p.lastMythwalkDate = d, ScriptVarSetInt(kVarTenYearGoalOpen, 1); }, 61, true},
         {"food warning holds the Mythwalk", 1330, 61, [](CPlayerClan& p, int16_t d) { p.lastMythwalkDate = d, p.food = 0; }, 61, false},
         {"food warning holds the rites", 1330, 26, [](CPlayerClan& p, int16_t d) { p.lastReminder56 = d, p.food = 0; }, 56, false},
         {"food warning holds the chief's seat", 1330, 4,
@@ -152,7 +152,7 @@ TEST_F(PlayerSeasonTest, RemindersByTheirTimers) {
     for (const Row& r : rows) {
         const int date = r.year * 11 + 1;
         Quiet(date);
-        ScriptVarSetInt(366, 0);
+        ScriptVarSetInt(kVarTenYearGoalOpen, 0);
         r.set(*player, static_cast<int16_t>(date - r.ago));
         player->SeasonalAction();
         EXPECT_EQ(IsScenePending(r.scene), r.queued) << r.what;
@@ -261,12 +261,12 @@ TEST_F(PlayerSeasonTest, SeasonRulesAroundTheCommonUpdate) {
         ScriptGameDate = year + 10;
         player->firstYear = first;
         player->yearsAsClanType = 3, player->battlesThisYear = 40;
-        ScriptVarSetInt(342, 5), ScriptVarSetInt(257, 1);
+        ScriptVarSetInt(kVarRecentMythwalkSeason, 5), ScriptVarSetInt(kVarTutorial, 1);
         player->SeasonUpdate(1);
         EXPECT_EQ(player->yearsAsClanType, 4);
         EXPECT_EQ(player->battlesThisYear, 0);
-        EXPECT_EQ(ScriptVarGetInt(342), 0);
-        EXPECT_EQ(ScriptVars[257].IsTrue(), first) << "variable 257 stays in the first year";
+        EXPECT_EQ(ScriptVarGetInt(kVarRecentMythwalkSeason), 0);
+        EXPECT_EQ(ScriptVars[kVarTutorial].IsTrue(), first) << "variable 257 stays in the first year";
         ClearPendingQueue();
     }
 
@@ -288,24 +288,24 @@ TEST_F(PlayerSeasonTest, SeasonRulesAroundTheCommonUpdate) {
     // the harvest report reads it.
     for (int v361 : {-1, 0}) {
         ScriptGameDate = year + 4;
-        YearOmen = 26;
-        ScriptVarSetInt(361, v361);
+        YearOmen = kOmenNoRain;
+        ScriptVarSetInt(kVarYearOmen, v361);
         player->SeasonUpdate(1);
         EXPECT_EQ(IsScenePending(52), v361 == 0) << v361;
-        EXPECT_EQ(YearOmen == 26, v361 == 0) << v361;
+        EXPECT_EQ(YearOmen == kOmenNoRain, v361 == 0) << v361;
         ClearPendingQueue();
     }
-    ScriptVarSetInt(361, 0);
+    ScriptVarSetInt(kVarYearOmen, 0);
 
     // The fourth season's first unit: omen 9 brings scene 48 at once; not in its second unit.
     for (int unit : {6, 7}) {
         ScriptGameDate = year + unit;
-        YearOmen = 9;
+        YearOmen = kOmenSevereWinter;
         player->SeasonUpdate(1);
         EXPECT_EQ(RemovePendingScene(48), unit == 6 ? -1 : kNoCountdown) << unit;
         ClearPendingQueue();
     }
-    YearOmen = -1;
+    YearOmen = kOmenNone;
 
     // Any unit: a grown variable 109 with treasure 65 brings scene 378.
     for (bool owned : {true, false}) {
@@ -313,7 +313,7 @@ TEST_F(PlayerSeasonTest, SeasonRulesAroundTheCommonUpdate) {
         if (owned) player->treasures.AddTreasure(65);
         else player->treasures.RemoveTreasure(65);
         player->lastVar109 = 3;
-        ScriptVarSetInt(109, 4);
+        ScriptVarSetInt(kVarThreatUndead, 4);
         player->SeasonUpdate(1);
         EXPECT_EQ(IsScenePending(378), owned);
         EXPECT_EQ(player->lastVar109, 4u);
@@ -340,10 +340,10 @@ TEST_F(PlayerSeasonTest, SituationScenesOfGrudgesAndAnger) {
         {"clan 30 at -54", [](CPlayerClan& p) { p.Relation(30).attitude = -54; }, {2}, 684, kNoCountdown},
         {"clan 33 at -56", [](CPlayerClan& p) { p.Relation(33).attitude = -56; }, {1}, 962, 2},
         {"clan 41 at -56", [](CPlayerClan& p) { p.Relation(41).attitude = -56; }, {3}, 963, 5},
-        {"clan 41 with 222", [](CPlayerClan& p) { p.Relation(41).attitude = -56, ScriptVarSetInt(222, 1); }, {3}, 963,
+        {"clan 41 with 222", [](CPlayerClan& p) { p.Relation(41).attitude = -56, ScriptVarSetInt(kVarNoScenes907And963, 1); }, {3}, 963,
          kNoCountdown},
-        {"clan 40 at -47", [](CPlayerClan& p) { p.Relation(40).attitude = -47, ScriptVarSetInt(107, 1); }, {1}, 1461, 2},
-        {"clan 40 at -46", [](CPlayerClan& p) { p.Relation(40).attitude = -46, ScriptVarSetInt(107, 1); }, {1}, 1461,
+        {"clan 40 at -47", [](CPlayerClan& p) { p.Relation(40).attitude = -47, ScriptVarSetInt(kVarThreatThird, 1); }, {1}, 1461, 2},
+        {"clan 40 at -46", [](CPlayerClan& p) { p.Relation(40).attitude = -46, ScriptVarSetInt(kVarThreatThird, 1); }, {1}, 1461,
          kNoCountdown},
         {"clan 40, no 107", [](CPlayerClan& p) { p.Relation(40).attitude = -47; }, {1}, 1461, kNoCountdown},
         {"weaponthanes of type 1 at -65", [](CPlayerClan& p) { p.weaponthanesMood = -65; }, {1, 1}, 711, 0},
@@ -372,7 +372,7 @@ TEST_F(PlayerSeasonTest, SituationScenesOfGrudgesAndAnger) {
         player->tribe = 0, player->holdsKingship = false, player->kingFriction = 0;
         player->startingClanType = 1, player->weaponthanesMood = player->farmersMood = player->mood = 0;
         player->farmers.healthy = 600;
-        ScriptVarSetInt(222, 0), ScriptVarSetInt(107, 0);
+        ScriptVarSetInt(kVarNoScenes907And963, 0), ScriptVarSetInt(kVarThreatThird, 0);
         r.set(*player);
         dice.queue.clear();
         for (int v : r.dice) dice.Die(v);

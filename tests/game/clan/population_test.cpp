@@ -112,7 +112,7 @@ TEST_F(PopulationTest, WoundAdultsAndWeaponthanes) {
     EXPECT_EQ(c->weaponthanes.wounded, 1);
     // The player's weaponthane variable never exceeds the weaponthanes.
     CClan& p = *PlayerClan();
-    ScriptVarSetInt(185, 50);
+    ScriptVarSetInt(kVarWeaponthaneCap, 50);
     p.weaponthanes = {10, 0, 2, 0};
     EXPECT_EQ(p.SetWeaponthanes(5), 7);
 }
@@ -122,13 +122,13 @@ TEST_F(PopulationTest, LimitsAndEstimates) {
     EXPECT_EQ(c->WeaponthaneLimit(), 2);  // never below the healthy weaponthanes
     c->horses = 100, c->goods = 300, c->weaponthanes = {22, 0, 0, 0};
     EXPECT_EQ(c->WeaponthaneLimit(), 24);
-    c->clanType = 0;
+    c->clanType = kClanWar;
     // (1 + 2 + 0 + 3 + 4) / 2 = 5; a clan that kept its type for long: 0.94.
     EXPECT_EQ(c->AvailableFootmen(0), static_cast<int16_t>(5 * 0.94));
-    c->clanType = 2;
+    c->clanType = kClanPeace;
     EXPECT_EQ(c->AvailableFootmen(0), 3);
     // The levy of deity 19's blessing.
-    c->farmers.healthy = 400, c->clanType = 1;
+    c->farmers.healthy = 400, c->clanType = kClanBalanced;
     c->templeBlessing[18][1] = 1;
     EXPECT_EQ(c->BlessingLevy(), static_cast<int16_t>(c->TotalPopulation() * 0.05));
     EXPECT_EQ(c->MaxAuxiliaries(), static_cast<int16_t>(((3 + 2 + 400 + 1) / 2 - c->BlessingLevy()) * 0.2));
@@ -167,7 +167,7 @@ TEST_F(PopulationTest, FootmenAndTheLevyByClanType) {
     CPlayerClan& p = *ThePlayerClan();
     p.farmers = {100, 0, 0, 0}, p.crafters = p.hunters = p.nobles = p.thralls = p.weaponthanes = {};
     p.persons.clear();
-    p.clanType = 0;
+    p.clanType = kClanWar;
     for (auto [years, footmen] : {std::pair{0, 40}, std::pair{3, 43}, std::pair{7, 47}, std::pair{10, 47}}) {
         p.SetYearsAsClanType(static_cast<int16_t>(years));
         EXPECT_EQ(p.AvailableFootmen(0), footmen) << years;
@@ -185,7 +185,7 @@ TEST_F(PopulationTest, SpareStocks) {
     c->children[0] = 3;
     // Total 12 adults, 3 children, the nobles group 3, no persons, weaponthanes 2.
     EXPECT_EQ(c->SpareFood(), 100 - 12 - 3 - 3 - 2);
-    ScriptVarSetInt(305, 2);
+    ScriptVarSetInt(kVarDifficultyBonus, 2);
     EXPECT_EQ(c->SpareFood(), 130);
     EXPECT_EQ(c->SpareGoods(), 0);
     EXPECT_EQ(c->SpareHorses(), 9 - (2 + 3 / 2));

@@ -31,7 +31,7 @@ protected:
         ClanTest::SetUp();
         ClearPendingQueue();
         ClearAchievementProgress();
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         battleParameter = 0;
         TheRaidForces() = RaidForces();
         MakeWorld(4);
@@ -44,7 +44,7 @@ protected:
             for (auto& d : c->blessingCountdown)
                 for (uint8_t& b : d) b = 0;
         }
-        ScriptVarSetBool(345, true);  // no battle events unless a test wants them
+        ScriptVarSetBool(kVarNoBattleEvent, true);  // no battle events unless a test wants them
         ScriptGameDate = 1335 * 11 + 4;  // third year, season 3
     }
     void TearDown() override {
@@ -54,7 +54,7 @@ protected:
     }
     void TargetClan(int c) {
         ScriptLoadClan(static_cast<int16_t>(c));
-        ScriptVars[33] = ScriptAccumulator;
+        ScriptVars[kVarOpponent] = ScriptAccumulator;
     }
     CPlayerClan* player = nullptr;
     CClan* other = nullptr;
@@ -75,7 +75,7 @@ TEST_F(RaidTest, BattleLossesComeFromTheFirstGroupWithPeople) {
         other->hunters = {c.hunters, 0, 0, 0};
         other->crafters = {c.crafters, 0, 0, 0};
         other->weaponthanes = {10, 0, 0, 0};
-        other->BattleLosses1(6, c.fw, c.fk, 2, 3, player, false);
+        other->BattleLosses1(kBattleRaidOnClan, c.fw, c.fk, 2, 3, player, false);
         EXPECT_EQ(other->farmers.healthy, c.farmersAfter);
         EXPECT_EQ(other->hunters.healthy, c.huntersAfter);
         EXPECT_EQ(other->crafters.healthy, c.craftersAfter);
@@ -89,21 +89,21 @@ TEST_F(RaidTest, BattleLossesComeFromTheFirstGroupWithPeople) {
     other->farmers = other->hunters = other->crafters = {0, 0, 0, 0};
     other->nobles = {0, 0, 0, 0};
     other->persons.clear();
-    other->BattleLosses1(6, 0, 2, 0, 0, player, false);
+    other->BattleLosses1(kBattleRaidOnClan, 0, 2, 0, 0, player, false);
     EXPECT_EQ(other->nobles.healthy, 0);  // no noble lives: the deaths are lost
     other->persons.push_back(MakePerson(2, "Arvel", 'm', 0, {1, 1, 1, 1, 1, 1, 1}));
-    other->BattleLosses1(6, 0, 2, 0, 0, player, false);
+    other->BattleLosses1(kBattleRaidOnClan, 0, 2, 0, 0, player, false);
     EXPECT_EQ(other->nobles.healthy, -1);  // 1 + 0 > 0, then 1 - 1 is not
     other->persons.push_back(MakePerson(2, "Brisa", 'f', 0, {1, 1, 1, 1, 1, 1, 1}));
-    other->BattleLosses1(6, 1, 0, 0, 0, player, false);
+    other->BattleLosses1(kBattleRaidOnClan, 1, 0, 0, 0, player, false);
     EXPECT_EQ(other->nobles.healthy, -2);
     EXPECT_EQ(other->nobles.wounded, 1);
     other->weaponthanes = {5, 0, 0, 0};
     // Negative counts change nothing; the player's tally counts the dead.
-    other->BattleLosses1(6, -1, 5, 0, 0, player, false);
+    other->BattleLosses1(kBattleRaidOnClan, -1, 5, 0, 0, player, false);
     EXPECT_EQ(other->weaponthanes.healthy, 5);
     const int16_t before = player->battlesThisYear;
-    player->BattleLosses1(5, 0, 2, 0, 1, other, true);
+    player->BattleLosses1(kBattleRaid, 0, 2, 0, 1, other, true);
     EXPECT_EQ(player->battlesThisYear, before + 3);
 }
 
@@ -119,7 +119,7 @@ TEST_F(RaidTest, MilitaryTests) {
     EXPECT_TRUE(other->HasManyThralls());
     EXPECT_EQ(other->HalfWeaponthanes(), 4);
     EXPECT_EQ(other->HalfWeaponthanesDown(), 3);
-    EXPECT_EQ(other->MilitaryStrength(), other->AvailableFootmen(6) + 35);
+    EXPECT_EQ(other->MilitaryStrength(), other->AvailableFootmen(kBattleRaidOnClan) + 35);
     EXPECT_EQ(other->IsLargeClan(), other->PeopleCount() > 1200);
     // Spare horses: above 20 and above all weaponthanes and half the nobles (persons and extras).
     other->persons.clear();
@@ -155,16 +155,16 @@ TEST_F(RaidTest, MilitaryTests) {
 }
 
 TEST_F(RaidTest, RaidRecordsReportStreaks) {
-    player->RecordRaidMade(2, -4, 0);
+    player->RecordRaidMade(2, kMissionRaid, 0);
     EXPECT_EQ(player->raidsMade.size(), 1u);
     EXPECT_EQ(AchievementProgress(22), 0);
-    for (int i = 1; i <= 6; ++i) player->RecordRaidMade(2, -4, 1);
+    for (int i = 1; i <= 6; ++i) player->RecordRaidMade(2, kMissionRaid, 1);
     EXPECT_EQ(AchievementProgress(22), 100);
     EXPECT_EQ(AchievementProgress(23), 60);
-    player->RecordRaidMade(3, -9, 1);  // a cattle raid does not break the raid run
+    player->RecordRaidMade(3, kMissionCattleRaid, 1);  // a cattle raid does not break the raid run
     EXPECT_EQ(AchievementProgress(20), 20);
     EXPECT_EQ(player->lastRaidMade.clan, 3);
-    player->RecordRaidSuffered(2, -4, -1);
+    player->RecordRaidSuffered(2, kMissionRaid, -1);
     EXPECT_EQ(player->lastRaidSuffered.result, -1);
     player->Relation(2).grievance = 1;
     player->LowerGrievance(2, 3);
@@ -176,21 +176,21 @@ TEST_F(RaidTest, KeepingCaptivesWithoutTheCustom) {
     player->magic = 10;
     const int16_t thralls = player->thralls.healthy;
     TargetClan(2);
-    ScriptVars[319] = ScriptVars[33];
-    ScriptVarSetInt(150, 1);
+    ScriptVars[kVarCaptivesClan] = ScriptVars[kVarOpponent];
+    ScriptVarSetInt(kVarCaptivesTaken, 1);
     player->DecideCaptives(4);
     EXPECT_EQ(player->thralls.healthy, thralls + 1);
     EXPECT_EQ(player->magic, 9);
     EXPECT_TRUE(IsScenePending(16));
     EXPECT_TRUE(other->enslaved);
     // Ransom: five goods a head.
-    ScriptVarSetInt(150, 4);
+    ScriptVarSetInt(kVarCaptivesTaken, 4);
     player->goods = 100;
     other->goods = 100;
     player->DecideCaptives(3);
     EXPECT_EQ(player->goods, 120);
     EXPECT_EQ(other->goods, 80);
-    EXPECT_EQ(ScriptVarGetInt(88), 20);
+    EXPECT_EQ(ScriptVarGetInt(kVarOfferedGoods), 20);
 }
 
 // Captives kept as thralls stir the thralls' mood unless the clan's best speaker by Custom and
@@ -201,15 +201,15 @@ TEST_F(RaidTest, KeptCaptivesFaceTheBestSpeaker) {
     player->persons.push_back(MakePerson(1, "Weak", 'm', 0, {1, 1, 1, 1, 1, 1, 1}));
     player->persons.push_back(MakePerson(1, "Speaker", 'f', 0, {1, 5, 1, 5, 1, 1, 1}));
     TargetClan(2);
-    ScriptVars[319] = ScriptVars[33];
-    ScriptVarSetInt(150, 10);  // against 10 / 5 + 2 = 4
+    ScriptVars[kVarCaptivesClan] = ScriptVars[kVarOpponent];
+    ScriptVarSetInt(kVarCaptivesTaken, 10);  // against 10 / 5 + 2 = 4
     for (auto [x, drop] : {std::pair{6, 0}, std::pair{1, 3}}) {
-        ScriptVarSetInt(245, 0);
+        ScriptVarSetInt(kVarThrallMorale, 0);
         dice.queue.clear();
         dice.Die(1), dice.Die(100);  // the farmers' mood, no magic
         dice.Die(x), dice.Die(4);    // the speaker's die of 5 + 2 against the die of 4
         player->DecideCaptives(4);
-        EXPECT_EQ(ScriptVarGetInt(245), -drop) << x;
+        EXPECT_EQ(ScriptVarGetInt(kVarThrallMorale), -drop) << x;
     }
 }
 
@@ -221,12 +221,12 @@ TEST_F(RaidTest, BackgroundsAndPictures) {
     } cases[] = {{14, 0, "scene042s"}, {15, 0, "scene042m"}, {15, 1, "scene043m"}, {40, 0, "scene042l"},
                  {40, 1, "scene043L"}};
     for (const Case& c : cases) {
-        ScriptVarSetInt(87, c.men - 5);
-        ScriptVarSetInt(89, 5);
+        ScriptVarSetInt(kVarFootmen, c.men - 5);
+        ScriptVarSetInt(kVarWeaponthanes, 5);
         player->swordTradition = c.sword;
         EXPECT_STREQ(player->BattleBackground(5), c.picture) << c.men;
     }
-    ScriptVarSetInt(33, -2);
+    ScriptVarSetInt(kVarOpponent, -2);
     EXPECT_STREQ(player->BattleBackground(6), "R134fullscreen");
 
     player->battleType = 5;
@@ -234,8 +234,8 @@ TEST_F(RaidTest, BackgroundsAndPictures) {
     EXPECT_EQ(player->outcomePicture, 24);
     EXPECT_EQ(player->resultPicture, 18);
     EXPECT_STREQ(player->ResultPictureName(), "outcome18.jpg");
-    ScriptVarSetInt(122, 30);
-    ScriptVarSetInt(118, 30);
+    ScriptVarSetInt(kVarOurWeaponthanesKilled, 30);
+    ScriptVarSetInt(kVarOurFootmenKilled, 30);
     player->SetBattlePictures(5, -1, kPlunder, kPlunder);
     EXPECT_EQ(player->outcomePicture, 35);  // more than 48 dead
     EXPECT_EQ(player->resultPicture, 46);
@@ -248,12 +248,12 @@ TEST_F(RaidTest, BackgroundsAndPictures) {
 
 TEST_F(RaidTest, BattleTreasures) {
     for (int k = 1; k <= 133; ++k) player->LoseTreasure(static_cast<int16_t>(k));
-    ScriptVarSetInt(301, 7);
-    ScriptVarSetInt(326, 7);
+    ScriptVarSetInt(kVarBattleTreasureText, 7);
+    ScriptVarSetInt(kVarBattleTreasureSurvivedText, 7);
     CBattle& b = player->battle;
     player->UseTreasureInBattle(0, b.ours, b.theirs);
-    EXPECT_EQ(ScriptVarGetInt(301), 0);
-    EXPECT_EQ(ScriptVarGetInt(326), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarBattleTreasureText), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarBattleTreasureSurvivedText), 0);
     player->GainTreasure(39);
     player->GainTreasure(10);
     player->GainTreasure(15);  // not a battle treasure
@@ -269,8 +269,8 @@ TEST_F(RaidTest, BattleTreasures) {
     EXPECT_FALSE(player->treasures.TreasureOwned(39));  // always used up
     // The stories are the sample world's, naming the treasure.
     const std::string name = WorldTreasureName(39);
-    EXPECT_EQ(std::string(ScriptVars[301].Text()), "The " + name + " thinned their ranks before the first blow. ");
-    EXPECT_EQ(std::string(ScriptVars[326].Text()), "The " + name + " was used up in the battle.");
+    EXPECT_EQ(std::string(ScriptVars[kVarBattleTreasureText].Text()), "The " + name + " thinned their ranks before the first blow. ");
+    EXPECT_EQ(std::string(ScriptVars[kVarBattleTreasureSurvivedText].Text()), "The " + name + " was used up in the battle.");
 }
 
 // Each battle treasure's effect by enemy and tactic, and when its use spends it (the first
@@ -321,7 +321,7 @@ TEST_F(RaidTest, BattleTreasureEffects) {
         EXPECT_EQ(b.theirs.footmen, r.theirFootmen) << r.what;
         EXPECT_EQ(b.theirs.weaponthanes, r.theirWeaponthanes) << r.what;
         EXPECT_EQ(player->treasures.TreasureOwned(r.treasure), r.kept) << r.what;
-        EXPECT_EQ(ScriptVars[326].IsTrue(), !r.kept || r.treasure == 21) << r.what;
+        EXPECT_EQ(ScriptVars[kVarBattleTreasureSurvivedText].IsTrue(), !r.kept || r.treasure == 21) << r.what;
     }
     // 55 sends them evading for their lives; 79 while we evade wins the day.
     for (int k = 1; k <= 133; ++k) player->LoseTreasure(static_cast<int16_t>(k));
@@ -352,20 +352,20 @@ TEST_F(RaidTest, AForcedLossIsCarriedOut) {
         b.forcedWin = -1;
         b.Clash();
         EXPECT_EQ(b.result, kBattleLost) << seed;  // charge against charge: the lost record
-        EXPECT_EQ(ScriptVarGetInt(143), 27);
+        EXPECT_EQ(ScriptVarGetInt(kVarClashOutcome), 27);
     }
 }
 
 TEST_F(RaidTest, BattleEvents) {
     CBattle& b = player->battle;
-    ScriptVarSetBool(345, false);
+    ScriptVarSetBool(kVarNoBattleEvent, false);
     player->persons.push_back(MakePerson(1, "Vasha", 'f', 0, {1, 1, 5, 1, 1, 1, 1}));
-    b.raidKind = -9;
+    b.raidKind = kMissionCattleRaid;
     b.ours.Init(1, true, 20, 30, 0, 0, 0, kDriveOff, kCharge, 0, 0);
     b.theirs.Init(2, false, 20, 30, 0, 0, 0, kPlunder, kCharge, 0, 0);
     for (int i = 0; i < 20; ++i) EXPECT_FALSE(b.PickBattleEvent());  // a cattle raid
     b.forcedEvent = 39;
-    b.raidKind = -4;
+    b.raidKind = kMissionRaid;
     EXPECT_TRUE(b.PickBattleEvent());
     EXPECT_EQ(b.event, 39);
     EXPECT_EQ(b.forcedEvent, 0);
@@ -376,27 +376,27 @@ TEST_F(RaidTest, BattleEvents) {
 }
 
 TEST_F(RaidTest, TribeRaidThatWinsTakesAllThralls) {
-    ScriptVarSetInt(33, -1);
+    ScriptVarSetInt(kVarOpponent, -1);
     ScriptLoadTribe(1);
-    ScriptVars[129] = ScriptAccumulator;
+    ScriptVars[kVarAttackingTribe] = ScriptAccumulator;
     player->thralls = {12, 0, 0, 0};
     player->weaponthanes = {1, 0, 0, 0};
-    const std::string text = player->BattleBriefing(6);
+    const std::string text = player->BattleBriefing(kBattleRaidOnClan);
     EXPECT_EQ(text.rfind("We're being raided by the ", 0), 0u) << text;
     EXPECT_NE(text.find(" footmen."), std::string::npos) << text;
     EXPECT_GE(TheRaidForces().theirFootmen, 410);
     EXPECT_EQ(TheRaidForces().theirMagic, 5);
     // A handful of fyrd against hundreds: the tribe's strength is more than six times ours.
-    ScriptVarSetInt(87, 5);
-    ScriptVarSetInt(89, 1);
-    ScriptVarSetInt(84, 0);
+    ScriptVarSetInt(kVarFootmen, 5);
+    ScriptVarSetInt(kVarWeaponthanes, 1);
+    ScriptVarSetInt(kVarFollowers, 0);
     player->FightDefence(0, 0, kDriveOff, kCharge, 0);
     const CBattle& b = player->battle;
     EXPECT_EQ(b.result, kBattleLost);
     EXPECT_TRUE(b.finished);
     EXPECT_EQ(b.theirs.clan, nullptr);
     EXPECT_EQ(player->thralls.healthy, 0);
-    EXPECT_EQ(ScriptVarGetInt(324), 12);
+    EXPECT_EQ(ScriptVarGetInt(kVarThrallsLost), 12);
     EXPECT_TRUE(IsScenePending(2));
     ASSERT_FALSE(player->raidsSuffered.empty());
     EXPECT_EQ(player->raidsSuffered.back().result, -1);
@@ -444,9 +444,9 @@ TEST_F(RaidTest, RaidCheckRefusals) {
     ScriptGameDate = 1335 * 11 + 2;  // second season: no harvest or sowing refusals
     for (const Case& c : cases) {
         ClearPendingQueue();
-        ScriptVarSetInt(87, c.footmen);
-        ScriptVarSetInt(89, c.weaponthanes);
-        ScriptVarSetInt(84, c.followers);
+        ScriptVarSetInt(kVarFootmen, c.footmen);
+        ScriptVarSetInt(kVarWeaponthanes, c.weaponthanes);
+        ScriptVarSetInt(kVarFollowers, c.followers);
         EXPECT_EQ(player->RaidCheck(c.screenKind), c.scene == 0) << c.footmen << "/" << c.weaponthanes;
         if (c.scene) {
             EXPECT_TRUE(IsScenePending(c.scene));
@@ -465,26 +465,26 @@ TEST_F(RaidTest, PlayerRaidPlundersAWeakTarget) {
     other->goods = 300;
     player->food = 30000;  // plunder is goods, not food
     player->weaponthanes = {60, 0, 0, 0};
-    ScriptVarSetInt(87, 300);
-    ScriptVarSetInt(89, 50);
-    ScriptVarSetInt(84, 0);
-    const std::string text = player->BattleBriefing(5);
+    ScriptVarSetInt(kVarFootmen, 300);
+    ScriptVarSetInt(kVarWeaponthanes, 50);
+    ScriptVarSetInt(kVarFollowers, 0);
+    const std::string text = player->BattleBriefing(kBattleRaid);
     EXPECT_NE(text.find(" footmen are facing "), std::string::npos) << text;
     const int16_t cows = player->cows, goods = player->goods;
-    ScriptVarSetInt(136, 2);  // a scene forces the next two clashes
+    ScriptVarSetInt(kVarForcedBattleResult, 2);  // a scene forces the next two clashes
     player->RunRaid(0, 0, kPlunder, kCharge, 0);
-    EXPECT_EQ(ScriptVarGetInt(136), 1);
+    EXPECT_EQ(ScriptVarGetInt(kVarForcedBattleResult), 1);
     const CBattle& b = player->battle;
     EXPECT_EQ(b.result, kBattleWon);
     EXPECT_TRUE(b.finished);
     EXPECT_EQ(b.forcedWin, 0);
     EXPECT_EQ(player->battleType, 5);
-    EXPECT_EQ(player->cows, cows + ScriptVarGetInt(85));
-    EXPECT_EQ(player->goods, goods + ScriptVarGetInt(88));
-    EXPECT_GT(ScriptVarGetInt(85) + ScriptVarGetInt(88), 0);
+    EXPECT_EQ(player->cows, cows + ScriptVarGetInt(kVarOfferedCows));
+    EXPECT_EQ(player->goods, goods + ScriptVarGetInt(kVarOfferedGoods));
+    EXPECT_GT(ScriptVarGetInt(kVarOfferedCows) + ScriptVarGetInt(kVarOfferedGoods), 0);
     // Their sacrifices before the fight cost a cow each.
-    EXPECT_GE(other->cows, 298 - ScriptVarGetInt(85));
-    EXPECT_LE(other->cows, 300 - ScriptVarGetInt(85));
+    EXPECT_GE(other->cows, 298 - ScriptVarGetInt(kVarOfferedCows));
+    EXPECT_LE(other->cows, 300 - ScriptVarGetInt(kVarOfferedCows));
     ASSERT_FALSE(player->raidsMade.empty());
     EXPECT_EQ(player->raidsMade.back().clan, 2);
     EXPECT_EQ(player->raidsMade.back().result, 1);
@@ -501,10 +501,10 @@ TEST_F(RaidTest, OtherClansDecideOnRaids) {
     CClanRelation& r = player->Relation(3);
     r.grievance = 40;  // a chance beyond the die
     r.nearby = false;
-    ScriptVarSetBool(257, true);
+    ScriptVarSetBool(kVarTutorial, true);
     c->ConsiderRaidingPlayer(2);
     EXPECT_TRUE(PendingScenes().empty());
-    ScriptVarSetBool(257, false);
+    ScriptVarSetBool(kVarTutorial, false);
     RaidsOnPlayerThisSeason() = 0;
     c->ConsiderRaidingPlayer(2);
     ASSERT_EQ(PendingScenes().size(), 1u);
@@ -528,14 +528,14 @@ TEST_F(RaidTest, SpottingAndDefendingForce) {
     battleParameter = 0;
     int16_t w, f, fo, m;
     player->magic = 9;
-    player->DefendingForce(-4, false, w, f, fo, m);
+    player->DefendingForce(kMissionRaid, false, w, f, fo, m);
     EXPECT_EQ(w, 10);
     EXPECT_EQ(m, 2);
-    player->DefendingForce(-9, true, w, f, fo, m);
+    player->DefendingForce(kMissionCattleRaid, true, w, f, fo, m);
     EXPECT_EQ(w, 10);
     EXPECT_LE(m, 2);
     other->magic = 7;
-    EXPECT_GE(other->RaidersMagic(5), 4);
+    EXPECT_GE(other->RaidersMagic(kBattleRaid), 4);
     EXPECT_LE(other->magic, 3);
 }
 
@@ -548,7 +548,7 @@ TEST_F(RaidTest, ATribeRaidIsSpottedOnlyByThePatrols) {
     EXPECT_EQ(player->SpotsRaid(30, 0, warner), 0);  // a tribe raider, and variable 661 names nobody
     EXPECT_EQ(warner, 0);
     TargetClan(2);
-    ScriptVars[661] = ScriptVars[33];
+    ScriptVars[kVarBonus10Clan] = ScriptVars[kVarOpponent];
     EXPECT_EQ(player->SpotsRaid(30, 2, warner), 100);  // the clan of variable 661 is always seen
     EXPECT_EQ(player->SpotsRaid(30, 0, warner), 0);
 }
@@ -556,10 +556,10 @@ TEST_F(RaidTest, ATribeRaidIsSpottedOnlyByThePatrols) {
 TEST_F(RaidTest, AnAbandonedCattleRaidLeavesTheRaidKind) {
     CBattle& b = player->battle;
     TargetClan(2);
-    ScriptVarSetInt(87, 10);
-    ScriptVarSetInt(89, 2);
+    ScriptVarSetInt(kVarFootmen, 10);
+    ScriptVarSetInt(kVarWeaponthanes, 2);
     battleParameter = 150;  // the target sees every raid coming
-    b.raidKind = -4;
+    b.raidKind = kMissionRaid;
     dice.queue.clear();
     dice.Die(1);
     EXPECT_FALSE(player->CattleRaidSpotted());  // seen and abandoned
@@ -575,7 +575,7 @@ TEST_F(RaidTest, AnOpenSixthCraftMakesARaidLikelier) {
     CClan* c = ClanByIndex(3);
     c->weaponthanes = {20, 0, 0, 0};
     c->farmers = {600, 0, 0, 0};
-    c->clanType = 1;
+    c->clanType = kClanBalanced;
     c->enslaved = false;
     c->lastRaidMade = {};
     player->weaponthanes = {20, 0, 0, 0};
@@ -608,7 +608,7 @@ TEST_F(RaidTest, AnOpenSixthCraftMakesARaidLikelier) {
 
 TEST_F(RaidTest, BattleMagicWaitsForARaid) {
     ScriptGameDate = 1340 * 11 + 2;
-    player->clanType = 1;
+    player->clanType = kClanBalanced;
     player->clanFlags[9] = 0;
     player->magic = 10;
     player->raidsMade.clear();
@@ -617,7 +617,7 @@ TEST_F(RaidTest, BattleMagicWaitsForARaid) {
     b.ours.Init(1, true, 20, 5, 0, 3, 0, kDriveOff, kCharge, 0, 0);
     EXPECT_EQ(b.ours.magic, 0);  // committed, and spent for nothing
     EXPECT_EQ(player->magic, 7);
-    player->RecordRaidMade(2, -4, 1);
+    player->RecordRaidMade(2, kMissionRaid, 1);
     EXPECT_TRUE(player->CanUseBattleMagic());
     ScriptGameDate = 1340 * 11 + 2 + 44;  // four years later
     EXPECT_FALSE(player->CanUseBattleMagic());
@@ -650,7 +650,7 @@ TEST_F(RaidTest, OnTheMap) {
     const int16_t pasture = player->pasture;
     EXPECT_TRUE(player->RaidResults());
     NewGameState.developerSwitch = false;
-    EXPECT_EQ(ScriptVarGetInt(320), 1);
+    EXPECT_EQ(ScriptVarGetInt(kVarLandSeized), 1);
     EXPECT_EQ(player->pasture, pasture + 60);
     EXPECT_EQ(other->zones.Size(), 1);
     EXPECT_EQ(player->zones.Size(), 2);
@@ -670,12 +670,12 @@ TEST_F(RaidTest, ARaidFromTheSeasonTurnToTheResults) {
     ClanLink().SeasonalAction();
     const CPendingScene* due = nullptr;
     for (const CPendingScene& e : PendingScenes())
-        if ((e.kind == -4 || e.kind == -9) && e.Target() == 3) due = &e;
+        if ((e.kind == kMissionRaid || e.kind == kMissionCattleRaid) && e.Target() == 3) due = &e;
     ASSERT_NE(due, nullptr);
     const int32_t kind = due->kind;
     PrepareDueAttack(due);
-    EXPECT_EQ(ScriptVars[33].ClanIndex(), 3);
-    const std::string briefing = player->BattleBriefing(kind == -9 ? 13 : 6);
+    EXPECT_EQ(ScriptVars[kVarOpponent].ClanIndex(), 3);
+    const std::string briefing = player->BattleBriefing(kind == kMissionCattleRaid ? kBattleCattleRaidOnClan : kBattleRaidOnClan);
     EXPECT_NE(briefing.find(ClanByIndex(3)->pluralName), std::string::npos) << briefing;
     player->FightDefence(0, 0, kDriveOff, kManeuver, 0);
     const CBattle& b = player->battle;
@@ -690,24 +690,24 @@ TEST_F(RaidTest, ARaidFromTheSeasonTurnToTheResults) {
 }
 
 TEST_F(RaidTest, ThreeVictoriesOverOneClanTellAStoryOnce) {
-    player->RecordRaidMade(2, -4, 1);
-    player->RecordRaidMade(2, -9, -1);  // cattle raids do not count
-    player->RecordRaidMade(2, -4, 1);
+    player->RecordRaidMade(2, kMissionRaid, 1);
+    player->RecordRaidMade(2, kMissionCattleRaid, -1);  // cattle raids do not count
+    player->RecordRaidMade(2, kMissionRaid, 1);
     player->CheckRepeatedRaids(2);
     EXPECT_FALSE(IsScenePending(1624));
-    player->RecordRaidMade(2, -4, 1);
+    player->RecordRaidMade(2, kMissionRaid, 1);
     player->CheckRepeatedRaids(2);
     EXPECT_TRUE(IsScenePending(1624));
-    EXPECT_EQ(ScriptVars[310].ClanIndex(), 2);
+    EXPECT_EQ(ScriptVars[kVarRaidedClanRemembered].ClanIndex(), 2);
     player->CheckRepeatedRaids(2);
     int queued = 0;
     for (const CPendingScene& e : PendingScenes()) queued += e.id == 1624;
     EXPECT_EQ(queued, 1);
     // A defeat by that clan since the third victory voids the count.
     ClearPendingQueue();
-    ScriptVarSetInt(310, 0);
+    ScriptVarSetInt(kVarRaidedClanRemembered, 0);
     ScriptGameDate = static_cast<int16_t>(ScriptGameDate + 1);
-    player->RecordRaidSuffered(2, -4, -1);
+    player->RecordRaidSuffered(2, kMissionRaid, -1);
     player->CheckRepeatedRaids(2);
     EXPECT_FALSE(IsScenePending(1624));
 }
@@ -724,8 +724,8 @@ TEST_F(RaidTest, SceneCodeAndTheSceneFlowReachTheBattleRules) {
         scene.Interpreter().Run(0, 0);
     };
     TargetClan(2);
-    ScriptVars[319] = ScriptVars[33];
-    ScriptVarSetInt(150, 4);
+    ScriptVars[kVarCaptivesClan] = ScriptVars[kVarOpponent];
+    ScriptVarSetInt(kVarCaptivesTaken, 4);
     player->goods = 100;
     run("decide_captives #3 end");  // ransom
     EXPECT_EQ(player->goods, 120);
@@ -757,10 +757,10 @@ TEST_F(RaidTest, SceneCodeAndTheSceneFlowReachTheBattleRules) {
 
 TEST_F(RaidTest, FactionRaidersAreCountedInTheirOwnWords) {
     for (int i = ClanCount() + 1; i <= 41; ++i) new CClan(true);
-    ScriptVars[33] = ClanReference(41);
+    ScriptVars[kVarOpponent] = ClanReference(41);
     CClan& giants = *ClanByIndex(41);
     giants.weaponthanes = {30, 0, 0, 0};
-    const std::string text = player->BattleBriefing(6);
+    const std::string text = player->BattleBriefing(kBattleRaidOnClan);
     const int n = TheRaidForces().theirWeaponthanes + TheRaidForces().theirFootmen;
     const std::string word = WorldLore(n == 1 ? "creature41" : "creatures41");
     ASSERT_FALSE(word.empty());

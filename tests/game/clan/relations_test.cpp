@@ -116,9 +116,9 @@ TEST_F(RelationTest, FeudsAndTheReturnOfCaptives) {
     other->captivesHeld = 4;
     player->SetFeud(3, 0);
     EXPECT_TRUE(IsScenePending(45));
-    EXPECT_EQ(ScriptVarGetInt(150), 7);
-    EXPECT_EQ(ScriptVarGetInt(324), 4);
-    EXPECT_EQ(ScriptVars[355].ClanIndex(), 3);
+    EXPECT_EQ(ScriptVarGetInt(kVarCaptivesTaken), 7);
+    EXPECT_EQ(ScriptVarGetInt(kVarThrallsLost), 4);
+    EXPECT_EQ(ScriptVars[kVarScene45Clan].ClanIndex(), 3);
     EXPECT_EQ(ScriptAccumulator.ClanIndex(), 3);
     EXPECT_EQ(r.captivesTaken, 7);
 
@@ -208,7 +208,7 @@ TEST_F(RelationTest, DescriptionSentences) {
     EXPECT_EQ(std::string(player->DescribeClan(2, 2)), "Delta\nThey're known for " + known + ". Held the ford. Their main deity is " +
                                                            WorldDeityName(5) + ". Their chief is unknown. They're in the Hill tribe.\r");
     hill->AddClan(1);
-    c->mainDeity = 15;
+    c->mainDeity = kDeityKingGod;
     EXPECT_EQ(std::string(player->DescribeClan(2, 1)), "Delta\nThey're known for " + known + ". Held the ford.  They're in our tribe, the Hill.\r");
 }
 

@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         ClanTest::SetUp();
         LoadScenes(".scene 1\n end");
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         MakeWorld(4);
         ClearPendingScenes();
         // No threats, curses or outside modifiers unless a test sets them.
@@ -43,7 +43,7 @@ protected:
         player->mood = 0;
         player->treasures = TreasureSet();
         player->thralls = {5, 0, 2, 1};
-        player->clanType = 1;
+        player->clanType = kClanBalanced;
         for (auto& d : player->blessingCountdown)
             for (uint8_t& c : d) c = 0;
         for (auto& d : player->templeBlessing)
@@ -109,31 +109,31 @@ TEST_F(SacrificeTest, WhatEachDeityMakesOfTheOffering) {
         {"deity 4: thralls and a fifth of the cows less", 4, 0, 20, 0, 1, nullptr, 6 + 18},  // 30 - 20 - 4
         {"deity 4, more goods", 4, 0, 10, 20, 1, nullptr, 27 + 18},                          // 40 - 20 - 2
         {"deity 4, slot 1", 4, 1, 0, 8, 0, nullptr, 8 + 18},
-        {"deity 4, slot 1, variable 188 doubles", 4, 1, 0, 8, 0, [](CPlayerClan&) { ScriptVarSetInt(188, 1); }, 24 + 18},
-        {"deity 15: variable 81 percent more", 15, 0, 0, 8, 0, [](CPlayerClan&) { ScriptVarSetInt(81, 50); }, 18 + 18},
+        {"deity 4, slot 1, variable 188 doubles", 4, 1, 0, 8, 0, [](CPlayerClan&) { ScriptVarSetInt(kVarWoundedHealFaster, 1); }, 24 + 18},
+        {"deity 15: variable 81 percent more", 15, 0, 0, 8, 0, [](CPlayerClan&) { ScriptVarSetInt(kVarDeity15OfferingPercent, 50); }, 18 + 18},
         {"deity 8", 8, 0, 0, 9, 0, nullptr, 9 + 18},
         {"deity 8 with treasure 61: x 1.333", 8, 0, 0, 9, 0, [](CPlayerClan& c) { c.GainTreasure(61); }, 11 + 18},
-        {"deity 17: halved by variable 1302", 17, 0, 0, 10, 0, [](CPlayerClan&) { ScriptVarSetInt(1302, 1); }, 2 + 18},
-        {"deity 1 under omen 22: doubled", 1, 1, 0, 5, 0, [](CPlayerClan&) { YearOmen = 22; }, 10 + 18},
+        {"deity 17: halved by variable 1302", 17, 0, 0, 10, 0, [](CPlayerClan&) { ScriptVarSetInt(kVarDeity17OfferingHalved, 1); }, 2 + 18},
+        {"deity 1 under omen 22: doubled", 1, 1, 0, 5, 0, [](CPlayerClan&) { YearOmen = kOmenAncestorsDivination; }, 10 + 18},
         {"deity 1, slot 0: T = 3", 1, 0, 0, 5, 0, nullptr, 5 + 18},
         {"deity 7: T = 3", 7, 0, 0, 10, 0, nullptr, 20 + 18},
         {"deity 11, slot 0: T = 3", 11, 0, 0, 4, 0, nullptr, 4 + 18},
         {"deity 11, slot 1: T = 6", 11, 1, 0, 4, 0, nullptr, 2 + 18},
-        {"variable 1036 names the deity: halved", 2, 0, 0, 20, 0, [](CPlayerClan&) { ScriptVarSetInt(1036, 2); },
+        {"variable 1036 names the deity: halved", 2, 0, 0, 20, 0, [](CPlayerClan&) { ScriptVarSetInt(kVarHalvedSacrificeDeities1036, 2); },
          10 + 18},
         {"variables 1036 and 1090: halved twice", 2, 0, 0, 20, 0,
-         [](CPlayerClan&) { ScriptVarSetInt(1036, 2), ScriptVarSetInt(1090, 2); }, 2 + 18},
+         [](CPlayerClan&) { ScriptVarSetInt(kVarHalvedSacrificeDeities1036, 2), ScriptVarSetInt(kVarHalvedSacrificeDeities1090, 2); }, 2 + 18},
         {"learning: 8 for each mysteries point", 2, 4, 0, 0, 0,
          [](CPlayerClan& c) { c.SetClanFlag(static_cast<int16_t>(MagicArea::Mysteries), 2); }, 16},
-        {"learning from deity 8 as clan type 0", 8, 4, 0, 0, 0, [](CPlayerClan& c) { c.clanType = 0; }, 4},
-        {"variable 305 twice", 2, 0, 0, 0, 0, [](CPlayerClan&) { ScriptVarSetInt(305, 3); }, 6},
+        {"learning from deity 8 as clan type 0", 8, 4, 0, 0, 0, [](CPlayerClan& c) { c.clanType = kClanWar; }, 4},
+        {"variable 305 twice", 2, 0, 0, 0, 0, [](CPlayerClan&) { ScriptVarSetInt(kVarDifficultyBonus, 3); }, 6},
     };
     for (const Case& c : cases) {
         for (int roll : {c.score, c.score + 1}) {
             for (int16_t n : {188, 81, 1302, 1036, 1090, 305}) ScriptVarSetInt(n, 0);
-            YearOmen = -1;
+            YearOmen = kOmenNone;
             player->treasures = TreasureSet();
-            player->clanType = 1;
+            player->clanType = kClanBalanced;
             player->ClearClanFlags();
             player->cows = 100, player->goods = 500, player->thralls = {5, 0, 0, 0}, player->magic = 0;
             if (c.setup) c.setup(*player);
@@ -148,7 +148,7 @@ TEST_F(SacrificeTest, WhatEachDeityMakesOfTheOffering) {
         }
     }
     for (int16_t n : {188, 81, 1302, 1036, 1090, 305}) ScriptVarSetInt(n, 0);
-    YearOmen = -1;
+    YearOmen = kOmenNone;
 }
 
 TEST_F(SacrificeTest, ForcedSacrificeTakesNothingAndAddsUp) {
@@ -169,9 +169,9 @@ TEST_F(SacrificeTest, GrainWifeGrantsOneSureSuccess) {
 }
 
 TEST_F(SacrificeTest, ScriptSacrificePicksTheSlotAndPaysTheChoice) {
-    ScriptVarSetInt(85, 10);
-    ScriptVarSetInt(88, 5);
-    ScriptVarSetInt(90, 0);
+    ScriptVarSetInt(kVarOfferedCows, 10);
+    ScriptVarSetInt(kVarOfferedGoods, 5);
+    ScriptVarSetInt(kVarOfferedThralls, 0);
     player->cows = 90;  // the choice took the cows already
     player->goods = 495;
     int8_t (&known)[5] = player->blessingKnowledge[4];
@@ -243,7 +243,7 @@ TEST_F(SacrificeTest, AncestorsReadCursesAndTreasures) {
 
 TEST_F(SacrificeTest, EffectsTellWhatTheDeityDid) {
     CClan* other = ClanByIndex(2);
-    ScriptVars[33] = ClanReference(2);
+    ScriptVars[kVarOpponent] = ClanReference(2);
     player->thralls = {5, 0, 0, 0};
     const std::string name = other->name, plural = other->pluralName;
     struct Case {
@@ -292,7 +292,7 @@ TEST_F(SacrificeTest, EffectsTellWhatTheDeityDid) {
     dice.queue.clear();
     dice.Die(1);
     EXPECT_EQ(std::string(player->ResolveSacrifice(11, 0, 0, 20, 0, 2, false)),
-              "The " + plural + " can field 1 weaponthane and " + std::to_string(other->AvailableFootmen(6)) +
+              "The " + plural + " can field 1 weaponthane and " + std::to_string(other->AvailableFootmen(kBattleRaidOnClan)) +
                   " footmen. Their magic is adequate.");
 }
 
@@ -303,8 +303,8 @@ TEST_F(SacrificeTest, LawgiverNamesTheDirestThreat) {
     } cases[] = {{5, 5, 5, 5, "bandits are"}, {1, 4, 4, 2, "Chaos is"}, {0, 0, 3, 0, "the wolf-men are"},
                  {0, 1, 2, 9, "the walking dead are"}};
     for (const Case& c : cases) {
-        ScriptVarSetInt(80, c.bandits), ScriptVarSetInt(83, c.chaos), ScriptVarSetInt(107, c.wolfmen),
-            ScriptVarSetInt(109, c.dead);
+        ScriptVarSetInt(kVarThreatRoads, c.bandits), ScriptVarSetInt(kVarThreatChaos, c.chaos), ScriptVarSetInt(kVarThreatThird, c.wolfmen),
+            ScriptVarSetInt(kVarThreatUndead, c.dead);
         const std::string text = Sacrifice(11, 0, 20, 1, 3);
         EXPECT_NE(text.find(std::string(c.phrase) + " our direst threat."), std::string::npos) << text;
     }

@@ -174,12 +174,12 @@ TEST_F(SampleScenes, TheBattleResultNamesWhatWasWonAndLost) {
     };
     for (const Case& c : cases) {
         FreshWorld();
-        ScriptVarSetBool(192, c.raid);
+        ScriptVarSetBool(kVarLastFightWasRaid, c.raid);
         (c.raid ? PlayerClan()->lastRaidMade : PlayerClan()->lastRaidSuffered).result = c.result;
-        ScriptVarSetInt(85, c.cows);
-        ScriptVarSetInt(88, c.goods);
-        ScriptVarSetInt(127, c.food);
-        ScriptVarSetInt(128, c.horses);
+        ScriptVarSetInt(kVarOfferedCows, c.cows);
+        ScriptVarSetInt(kVarOfferedGoods, c.goods);
+        ScriptVarSetInt(kVarOfferedFood, c.food);
+        ScriptVarSetInt(kVarOfferedHorses, c.horses);
         CScene::ClearTexts();
         CScene scene;
         scene.StartScene(2);

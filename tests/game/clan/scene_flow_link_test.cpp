@@ -68,12 +68,12 @@ TEST_F(SceneFlowLinkTest, AnOfferingLeavesThePlayersStores) {
     player.SetGoods(30);
     CScene scene;
     scene.choiceKind = 10;
-    ScriptVarSetInt(85, 20);
-    ScriptVarSetInt(88, 40);  // more goods than there are: none are left
+    ScriptVarSetInt(kVarOfferedCows, 20);
+    ScriptVarSetInt(kVarOfferedGoods, 40);  // more goods than there are: none are left
     scene.ApplyChoiceAnswer(1);
     EXPECT_EQ(player.cows, 30);
     EXPECT_EQ(player.goods, 0);
-    ScriptVarSetInt(85, 31);
+    ScriptVarSetInt(kVarOfferedCows, 31);
     scene.ApplyChoiceAnswer(1);
     EXPECT_EQ(player.cows, 30);  // a loss below 0 is dropped
 }

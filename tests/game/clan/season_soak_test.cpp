@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         ClanTest::SetUp();
         ClearPendingQueue();
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         ResetCalendar();
         MakeWorld(44);
         InstallSceneFlow();

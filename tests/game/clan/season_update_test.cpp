@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         ClanTest::SetUp();
         ClearPendingQueue();
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         GameCalendar.forecast = 4;
         GameCalendar.gameLength = 1;
         MakeWorld(31);
@@ -72,7 +72,7 @@ TEST_F(SeasonUpdateTest, FamineKillsHalfTheShortfallLessOne) {
         EXPECT_EQ(player->farmers.sick, r.sick) << r.food;
         EXPECT_EQ(player->mood, -r.dead - r.childrenDead);
         EXPECT_TRUE(IsScenePending(68));
-        EXPECT_EQ(ScriptVarGetInt(238), r.dead + r.childrenDead);
+        EXPECT_EQ(ScriptVarGetInt(kVarFamineDeaths), r.dead + r.childrenDead);
         ClearPendingQueue();
     }
 }
@@ -92,11 +92,11 @@ TEST_F(SeasonUpdateTest, OvergrazingTakesAtLeastOneOfEach) {
         Strip(*player, 110);
         player->food = 500;
         player->cows = r.cows, player->horses = r.horses, player->pasture = r.pasture;
-        ScriptVarSetText(358, "");
+        ScriptVarSetText(kVarOvergrazingText, "");
         CommonUpdate();
         EXPECT_EQ(r.cows - player->cows, r.cowsLost) << r.cows;
         EXPECT_EQ(r.horses - player->horses, r.horsesLost) << r.cows;
-        EXPECT_EQ(ScriptVars[358].OwnText(), r.text);
+        EXPECT_EQ(ScriptVars[kVarOvergrazingText].OwnText(), r.text);
         EXPECT_EQ(IsScenePending(49), r.horsesLost > 0);
         ClearPendingQueue();
     }
@@ -161,10 +161,10 @@ TEST_F(SeasonUpdateTest, TreasuresNeverTakeWhatIsNotThere) {
     ScriptGameDate = kYear1331 + 3;  // entering the first unit of season 3
     Strip(*player, 110);
     player->food = 100;
-    ScriptVarSetInt(1064, 500);
+    ScriptVarSetInt(kVarHarvestFoodTaken, 500);
     CommonUpdate();
     EXPECT_GE(player->food, 0);
-    EXPECT_EQ(ScriptVarGetInt(1064), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarHarvestFoodTaken), 0);
 }
 
 TEST_F(SeasonUpdateTest, ClansThatTheUpdatePassesBy) {
@@ -190,7 +190,7 @@ TEST_F(SeasonUpdateTest, ClansThatTheUpdatePassesBy) {
 TEST_F(SeasonUpdateTest, FirstYearPersonsDoNotAge) {
     Strip(*player, 200);
     player->food = 500;
-    player->persons.push_back(MakePerson(1, "Old", 'm', DeityBit(15), {1, 1, 1, 1, 1, 1, 1}));
+    player->persons.push_back(MakePerson(1, "Old", 'm', DeityBit(kDeityKingGod), {1, 1, 1, 1, 1, 1, 1}));
     player->Person(1)->age = 90;
     ScriptGameDate = 14629 + 6;
     CommonUpdate();
@@ -253,7 +253,7 @@ TEST_F(SeasonUpdateTest, WorkAndPastureNeedsAndTheWorkersShare) {
         c.thralls.healthy = r.thralls;
         c.fields = 100, c.cows = 560, c.horses = 50, c.pasture = 1000, c.wildLand = 1000;
         c.templeBlessing[2][2] = r.cropBlessing;
-        ScriptVarSetInt(223, r.var223);
+        ScriptVarSetInt(kVarLandWorkersPercent, r.var223);
         SCOPED_TRACE(r.what);
         EXPECT_EQ(c.CropWorkNeed(false), r.cropNeed);
         EXPECT_EQ(c.HerdWorkNeed(false), r.herdNeed);
@@ -273,9 +273,9 @@ TEST_F(SeasonUpdateTest, WorkAndPastureNeedsAndTheWorkersShare) {
     // Treasure 19 halves the cattle's sixth of the need; variable 679 adds its herds for all.
     c.treasures.AddTreasure(19);
     EXPECT_EQ(c.PastureNeeded(), 19 - (2 * 560 / 240) / 2);
-    ScriptVarSetInt(679, 20);
+    ScriptVarSetInt(kVarPastureNeedAll, 20);
     EXPECT_EQ(c.PastureNeeded(), 17 + 20 * 3 / 40);
-    ScriptVarSetInt(1063, 80);
+    ScriptVarSetInt(kVarPastureNeedPlayer, 80);
     EXPECT_EQ(c.PastureNeeded(), 18) << "variable 1063 is the player's only";
     // Short pasture keeps the cattle rounded and the sheep truncated: 560 x 10 / 17, 1120 x 10 / 17.
     c.pasture = 10;
@@ -294,10 +294,10 @@ TEST_F(SeasonUpdateTest, ASmallClanBreaksUp) {
     c.farmers.healthy = 199;
     c.CheckCollapse();
     EXPECT_FALSE(c.active);
-    EXPECT_EQ(ScriptVarGetInt(492), -1354);
-    EXPECT_EQ(ScriptVars[488].ClanIndex(), 2);
-    EXPECT_EQ(ScriptVars[489].ClanIndex(), 3);  // the neighbour, never the player's clan
-    const int other = ScriptVars[490].ClanIndex();
+    EXPECT_EQ(ScriptVarGetInt(kVarRaidCollapseState), -1354);
+    EXPECT_EQ(ScriptVars[kVarRaidCollapseClan].ClanIndex(), 2);
+    EXPECT_EQ(ScriptVars[kVarRaidCollapseNeighbour1].ClanIndex(), 3);  // the neighbour, never the player's clan
+    const int other = ScriptVars[kVarRaidCollapseNeighbour2].ClanIndex();
     EXPECT_TRUE(other != 1 && other != 3 && ClanByIndex(other)->active) << other;
     EXPECT_EQ(RemovePendingScene(328), 1);
     // Few cows say so; a pending scene 328 waits for the first break-up.
@@ -310,7 +310,7 @@ TEST_F(SeasonUpdateTest, ASmallClanBreaksUp) {
     RemovePendingScene(328);
     d.CheckCollapse();
     EXPECT_FALSE(d.active);
-    EXPECT_EQ(ScriptVarGetInt(492), -1355);
+    EXPECT_EQ(ScriptVarGetInt(kVarRaidCollapseState), -1355);
     ClearTestMap();
 }
 
@@ -338,9 +338,9 @@ TEST_F(SeasonUpdateTest, SicknessAndChildDeaths) {
         player->SetClanFlag(static_cast<int16_t>(MagicArea::Health), r.health);
         player->SetClanFlag(static_cast<int16_t>(MagicArea::Births), r.births);
         player->templeBlessing[9][2] = r.blessing10;
-        ScriptVarSetInt(169, r.var169);
-        ScriptVarSetInt(209, r.var209);
-        ScriptVarSetInt(207, 1);
+        ScriptVarSetInt(kVarFewerSick, r.var169);
+        ScriptVarSetInt(kVarNoSickness, r.var209);
+        ScriptVarSetInt(kVarNoBirths, 1);
         CommonUpdate();
         EXPECT_EQ(player->farmers.sick, r.sick) << r.what;
         EXPECT_EQ(player->ChildCount(), r.children) << r.what;
@@ -356,7 +356,7 @@ TEST_F(SeasonUpdateTest, NoblesAndWeaponthanesEatAndCost) {
     player->food = 95;
     player->goods = 100;
     player->weaponthanesMood = 0;
-    ScriptVarSetInt(207, 1);
+    ScriptVarSetInt(kVarNoBirths, 1);
     CommonUpdate();
     EXPECT_EQ(player->food, 95 - 10 - 20 - 2);  // 63 spoils by trunc(0.16 x 63 / 11) = 0
     EXPECT_EQ(player->goods, 90);
@@ -390,27 +390,27 @@ TEST_F(SeasonUpdateTest, BirthRateByItsTerms) {
         player->templeBlessing[5][1] = r.blessing6;
         player->templeBlessing[18][1] = r.blessing19;
         YearOmen = static_cast<int16_t>(r.omen);
-        ScriptVarSetInt(207, 0);
+        ScriptVarSetInt(kVarNoBirths, 0);
         dice.queue.clear();
         for (int i = 0; i < 5; ++i) dice.queue.push_back(0);  // the hunt's die and four goods dice
         for (int v : {r.t - 2, r.t - 1, 9999, 9999, 9999, 9999, 9999, 9999, 9999, 9999}) dice.queue.push_back(v);
         CommonUpdate();
         EXPECT_EQ(player->ChildCount(), 1) << r.what;
     }
-    YearOmen = -1;
+    YearOmen = kOmenNone;
     // Variable 1334 adds its children at once and is used up; variable 207 stops the births.
     Strip(*player, 10);
     player->food = 100;
-    ScriptVarSetInt(1334, 4);
+    ScriptVarSetInt(kVarNewborns, 4);
     dice.queue.clear();
     for (int i = 0; i < 15; ++i) dice.queue.push_back(9999);
     CommonUpdate();
     EXPECT_EQ(player->ChildCount(), 4);
-    EXPECT_EQ(ScriptVarGetInt(1334), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarNewborns), 0);
     Strip(*player, 10);
     player->food = 100;
-    ScriptVarSetInt(207, 1);
-    ScriptVarSetInt(1334, 4);
+    ScriptVarSetInt(kVarNoBirths, 1);
+    ScriptVarSetInt(kVarNewborns, 4);
     dice.queue.clear();
     for (int i = 0; i < 15; ++i) dice.queue.push_back(0);
     CommonUpdate();
@@ -472,9 +472,9 @@ TEST_F(SeasonUpdateTest, HarvestCorrectionsTreasuresAndBlessings) {
         for (int k = 1; k <= 133; ++k) c.LoseTreasure(static_cast<int16_t>(k));
         c.fields = 100, c.sowing = 500, c.manure = 200, c.harvestWork = 250, c.harvestFactor = 1.0;
         c.cropBlight = 0, c.harvestBoost = 0;
-        ScriptVarSetInt(162, r.var162);
-        ScriptVarSetInt(182, r.var182);
-        ScriptVarSetInt(522, r.var522);
+        ScriptVarSetInt(kVarHarvestTakenPercent, r.var162);
+        ScriptVarSetInt(kVarHarvestPointsLowered, r.var182);
+        ScriptVarSetInt(kVarSecondHarvestTakenPercent, r.var522);
         YearOmen = static_cast<int16_t>(r.omen);
         if (r.treasure) c.GainTreasure(static_cast<int16_t>(r.treasure));
         if (r.blessing == 6) c.blessingCountdown[6 - 1][1] = 1;
@@ -482,7 +482,7 @@ TEST_F(SeasonUpdateTest, HarvestCorrectionsTreasuresAndBlessings) {
         EXPECT_EQ(c.HarvestYield(), r.yield) << r.what;
     }
     for (int v : {162, 182, 522}) ScriptVarSetInt(v, 0);
-    YearOmen = -1;
+    YearOmen = kOmenNone;
 }
 
 TEST_F(SeasonUpdateTest, HerdRatesByHolyPlacesAndThePlayersVariables) {
@@ -508,12 +508,12 @@ TEST_F(SeasonUpdateTest, HerdRatesByHolyPlacesAndThePlayersVariables) {
         c.cows = 800, c.horses = 50, c.pasture = 55, c.wildLand = 80;
         if (r.deity17) c.shrineMask = 1u << 17;
         if (r.blessing) c.blessingCountdown[17 - 1][1] = 1;
-        ScriptVarSetInt(182, r.var182);
-        ScriptVarSetInt(218, r.var218);
+        ScriptVarSetInt(kVarHarvestPointsLowered, r.var182);
+        ScriptVarSetInt(kVarPigRateLowered, r.var218);
         EXPECT_EQ(c.HerdYield(), r.food) << r.what;
     }
-    ScriptVarSetInt(182, 0);
-    ScriptVarSetInt(218, 0);
+    ScriptVarSetInt(kVarHarvestPointsLowered, 0);
+    ScriptVarSetInt(kVarPigRateLowered, 0);
 }
 
 TEST_F(SeasonUpdateTest, OtherClansRegrowTowardTheirLimits) {
@@ -579,13 +579,13 @@ TEST_F(SeasonUpdateTest, HealingTakesBackAFewSickAndWoundedEachUnit) {
         Strip(c, 100);
         c.food = 500;
         c.farmers.sick = r.sick, c.farmers.wounded = 20;
-        if (r.shrine) c.shrineMask = DeityBit(4);
+        if (r.shrine) c.shrineMask = DeityBit(kDeityHealing);
         if (r.blessing == 12) c.blessingCountdown[11][0] = 5;
         if (r.blessing == 4) c.templeBlessing[3][2] = 1;
         if (r.blessing == 41) c.blessingCountdown[3][1] = 5;
         c.clanFlags[MagicAreaSlot(MagicArea::Health)] = static_cast<int16_t>(r.health);
-        ScriptVarSetInt(187, r.var187);
-        ScriptVarSetInt(188, r.var188);
+        ScriptVarSetInt(kVarWoundedGroupsHealFaster, r.var187);
+        ScriptVarSetInt(kVarWoundedHealFaster, r.var188);
         c.CClan::SeasonUpdate(1);
         EXPECT_EQ(c.farmers.sick, r.sickLeft) << r.what;
         EXPECT_EQ(c.farmers.wounded, r.woundedLeft) << r.what;

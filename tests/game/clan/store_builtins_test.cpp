@@ -124,10 +124,10 @@ TEST_F(ClanTest, WeaponthanesAgainstTheLands) {
         Setup setup;
         bool strong, weak;
     } cases[] = {
-        {"variable 1314 below 0", [](CClan&) { ScriptVarSetInt(1314, -1); }, false, true},
-        {"variable 1314 above 0", [](CClan&) { ScriptVarSetInt(1314, 1); }, true, true},
+        {"variable 1314 below 0", [](CClan&) { ScriptVarSetInt(kVarStrengthOverride, -1); }, false, true},
+        {"variable 1314 above 0", [](CClan&) { ScriptVarSetInt(kVarStrengthOverride, 1); }, true, true},
         {"treasure 37", [](CClan& c) { c.treasures.AddTreasure(37); }, true, false},
-        {"variable 217", [](CClan&) { ScriptVarSetBool(217, true); }, true, false},
+        {"variable 217", [](CClan&) { ScriptVarSetBool(kVarForceStrong, true); }, true, false},
         {"20 on one zone", thanes(20, {1}), true, false},
         {"19 on one zone", thanes(19, {1}), false, false},
         {"16 with the blessing", [](CClan& c) { c.weaponthanes.healthy = 16, c.blessingCountdown[15][0] = 3; }, true,
@@ -141,8 +141,8 @@ TEST_F(ClanTest, WeaponthanesAgainstTheLands) {
     };
     for (const auto& c : cases) {
         Plain(p);
-        ScriptVarSetInt(1314, 0);
-        ScriptVarSetBool(217, false);
+        ScriptVarSetInt(kVarStrengthOverride, 0);
+        ScriptVarSetBool(kVarForceStrong, false);
         c.setup(p);
         EXPECT_EQ(Eval({0x735}).Whole(), c.strong ? 1 : 0) << c.what;
         EXPECT_EQ(Eval({0x736}).Whole(), c.weak ? 1 : 0) << c.what;
@@ -160,8 +160,8 @@ TEST_F(ClanTest, PartyAndOfferingRatings) {
                    {150, 0, 10, 3}, {299, 0, 10, 3}, {300, 0, 10, 4},  {449, 0, 10, 4},  {0, 10, 1, 5},
                    {5, 1, 5, 1},    {100, 0, -1, 0}, {999, 9, 0, 0}};
     for (const auto& r : parties) {
-        ScriptVarSetInt(87, r.footmen);
-        ScriptVarSetInt(89, r.weaponthanes);
+        ScriptVarSetInt(kVarFootmen, r.footmen);
+        ScriptVarSetInt(kVarWeaponthanes, r.weaponthanes);
         EXPECT_EQ(Eval({0x6F9, Lit(r.n)}).Whole(), r.rating) << r.footmen << " + 5 x " << r.weaponthanes << " / " << r.n;
     }
 
@@ -175,9 +175,9 @@ TEST_F(ClanTest, PartyAndOfferingRatings) {
                      {30, 0, 0, 1, 0, false, 5},  {30, 0, 0, 1, 1, false, 4}, {30, 0, 0, 1, 1, true, 2},
                      {30, 0, 0, 0, 1, true, 0}};
     for (const auto& o : offerings) {
-        ScriptVarSetInt(88, o.goods);
-        ScriptVarSetInt(127, o.food);
-        ScriptVarSetInt(85, o.cows);
+        ScriptVarSetInt(kVarOfferedGoods, o.goods);
+        ScriptVarSetInt(kVarOfferedFood, o.food);
+        ScriptVarSetInt(kVarOfferedCows, o.cows);
         p.tribe = o.tribe;
         p.holdsKingship = o.king;
         EXPECT_EQ(Eval({0x6FA, Lit(o.n)}).Whole(), o.rating) << o.goods << " " << o.food << " " << o.cows << " / " << o.n;
@@ -190,7 +190,7 @@ TEST_F(ClanTest, RaidOutcomeAndCasualties) {
     CClan& p = *PlayerClan();
     Plain(p);
     p.weaponthanes.healthy = 40;
-    const int strength = p.AvailableFootmen(6) + 5 * p.weaponthanes.healthy;
+    const int strength = p.AvailableFootmen(kBattleRaidOnClan) + 5 * p.weaponthanes.healthy;
     const int big = strength;  // footmen enough to leave the home open
     ScriptVars[1].AssignInt(big);
     const struct {
@@ -211,8 +211,8 @@ TEST_F(ClanTest, RaidOutcomeAndCasualties) {
     };
     for (const auto& r : raids) {
         ClearPendingQueue();
-        ScriptVarSetInt(87, r.footmen);
-        ScriptVarSetInt(89, 0);
+        ScriptVarSetInt(kVarFootmen, r.footmen);
+        ScriptVarSetInt(kVarWeaponthanes, 0);
         for (int d : r.dice) dice.Die(d);
         EXPECT_EQ(Eval({0x700, r.them, r.divisor}).Whole(), r.outcome) << r.what;
         EXPECT_TRUE(dice.queue.empty()) << r.what;
@@ -226,7 +226,7 @@ TEST_F(ClanTest, RaidOutcomeAndCasualties) {
     } bands[] = {{-11, 1, -4}, {-10, 1, -3}, {-6, 1, -3}, {-5, 1, -2}, {-3, 1, -2}, {-2, 1, -1}, {-1, 1, -1},
                  {0, 1, 0},    {1, 1, 0},    {2, 1, 1},   {6, 1, 1},   {7, 1, 2},   {14, 1, 2},  {15, 1, 3},
                  {29, 1, 3},   {30, 1, 4},   {44, 1, 4},  {45, 1, 5},  {-21, 2, -3}};  // -21 / 2 truncates to -10
-    ScriptVarSetInt(87, 50);
+    ScriptVarSetInt(kVarFootmen, 50);
     for (const auto& b : bands) {
         dice.Die(5);
         EXPECT_EQ(Eval({0x700, Lit(50 - b.difference), Lit(b.y)}).Whole(), b.band) << b.difference << " / " << b.y;
@@ -252,17 +252,17 @@ TEST_F(ClanTest, RaidOutcomeAndCasualties) {
         p.farmers.healthy = h.farmers;
         p.hunters.healthy = h.hunters;
         p.weaponthanes.healthy = h.thanes;
-        ScriptVarSetInt(87, h.footmen);
-        ScriptVarSetInt(89, h.weaponthanes);
-        ScriptVarSetInt(121, -1);
-        ScriptVarSetInt(125, -1);
+        ScriptVarSetInt(kVarFootmen, h.footmen);
+        ScriptVarSetInt(kVarWeaponthanes, h.weaponthanes);
+        ScriptVarSetInt(kVarOurFootmenWounded, -1);
+        ScriptVarSetInt(kVarOurWeaponthanesWounded, -1);
         for (int d : h.dice) dice.Die(d);
         Eval({0x701, Lit(h.n)});
         EXPECT_TRUE(dice.queue.empty()) << h.what;
-        EXPECT_EQ(ScriptVarGetInt(121), h.footmenHurt) << h.what;
-        EXPECT_EQ(ScriptVarGetInt(125), h.thanesHurt) << h.what;
-        EXPECT_EQ(ScriptVarGetInt(87), h.footmen - h.footmenHurt) << h.what;
-        EXPECT_EQ(ScriptVarGetInt(89), h.weaponthanes - h.thanesHurt) << h.what;
+        EXPECT_EQ(ScriptVarGetInt(kVarOurFootmenWounded), h.footmenHurt) << h.what;
+        EXPECT_EQ(ScriptVarGetInt(kVarOurWeaponthanesWounded), h.thanesHurt) << h.what;
+        EXPECT_EQ(ScriptVarGetInt(kVarFootmen), h.footmen - h.footmenHurt) << h.what;
+        EXPECT_EQ(ScriptVarGetInt(kVarWeaponthanes), h.weaponthanes - h.thanesHurt) << h.what;
         EXPECT_EQ(p.farmers.wounded, h.farmersWounded) << h.what;
         EXPECT_EQ(p.farmers.healthy, h.farmers - h.farmersWounded) << h.what;
         EXPECT_EQ(p.hunters.wounded, h.huntersWounded) << h.what;

@@ -101,7 +101,7 @@ TEST_F(ClanTest, TreasureIndicesThatNameNothingChangeNothing) {
     Own(*ClanByIndex(2), {9});
     ScriptVars[1] = ClanReference(2);
     ScriptVars[2].AssignInt(-32768);
-    ScriptVars[3].AssignInt(134);
+    ScriptVars[kVarCaravanSize].AssignInt(134);
     p.persons.push_back(clan_test::MakePerson(1, "Varna", 'F', DeityBit(5), {1, 1, 1, 1, 1, 1, 1}));
     const int16_t nobody = static_cast<int16_t>(p.PersonCount() + 1);
     const struct {
@@ -110,14 +110,14 @@ TEST_F(ClanTest, TreasureIndicesThatNameNothingChangeNothing) {
         int32_t left;
     } cases[] = {
         {"gain kind 0", {0x61E, Lit(0)}, 0},
-        {"gain kind 134", {0x61E, Var(3)}, 134},
+        {"gain kind 134", {0x61E, Var(kVarCaravanSize)}, 134},
         {"take kind -1", {0x61F, Var(1), Lit(-1)}, -1},
-        {"hand over kind 134", {0x638, Var(1), Var(3)}, 134},
+        {"hand over kind 134", {0x638, Var(1), Var(kVarCaravanSize)}, 134},
         {"bearer of kind 0", {0x70C, Lit(1), Lit(0)}, 0},
         {"bearer of kind -32768", {0x70C, Lit(1), Var(2)}, -32768},
         {"bearer nobody is", {0x70C, Lit(nobody), Lit(9)}, 9},
         {"bearer 0", {0x70C, Lit(0), Lit(9)}, 9},
-        {"reference to kind 134", {0x742, Var(3)}, 134},
+        {"reference to kind 134", {0x742, Var(kVarCaravanSize)}, 134},
         {"description of kind -1", {0x743, Lit(-1)}, -1},
         {"article of kind 0", {0x744, Lit(0)}, 0},
     };
@@ -129,7 +129,7 @@ TEST_F(ClanTest, TreasureIndicesThatNameNothingChangeNothing) {
         EXPECT_EQ(std::memcmp(&mine, &p.treasures, sizeof mine), 0) << c.what;
         EXPECT_EQ(std::memcmp(&theirs, &ClanByIndex(2)->treasures, sizeof theirs), 0) << c.what;
     }
-    EXPECT_EQ(Eval({0x626, Var(3)}).Whole(), 0);  // nothing to lose
+    EXPECT_EQ(Eval({0x626, Var(kVarCaravanSize)}).Whole(), 0);  // nothing to lose
 }
 
 TEST_F(ClanTest, RandomTreasuresSkipTheStorysOwn) {

@@ -41,14 +41,14 @@ TEST_F(TreasureTest, GainAndLossEffects) {
         double gained;  // the change a gain makes
     } rows[] = {
         {3, [&] { return player->Relation(39).attitude; }, 30},
-        {6, [] { return ScriptVarGetInt(293); }, 1},
-        {14, [] { return ScriptVarGetInt(83); }, -1},
+        {6, [] { return ScriptVarGetInt(kVarNewEnemyResentment); }, 1},
+        {14, [] { return ScriptVarGetInt(kVarThreatChaos); }, -1},
         {54, [&] { return player->persons[0].skills[2]; }, 0.5},
         {56, [&] { return player->weaponthanesMood; }, 15},
         {82, [&] { return player->persons[0].skills[5]; }, 0.4},
         {93, [&] { return player->magic; }, 3},
         {112, [&] { return player->Relation(5).attitude; }, 10},
-        {126, [] { return ScriptVarGetInt(107); }, -3},
+        {126, [] { return ScriptVarGetInt(kVarThreatThird); }, -3},
         {127, [&] { return player->standing; }, 10},
     };
     for (const Row& r : rows) {
@@ -72,7 +72,7 @@ TEST_F(TreasureTest, GainAndLossEffects) {
     player->LoseTreasure(16);
     player->LoseTreasure(26);
     EXPECT_TRUE(IsScenePending(368));
-    EXPECT_EQ(ScriptVarGetInt(912), 1);
+    EXPECT_EQ(ScriptVarGetInt(kVarTreasure26BearerMark), 1);
 
     // Another clan: magic from kind 93 only, and kind 101 calls scene 367.
     CClan* other = ClanByIndex(3);
@@ -83,7 +83,7 @@ TEST_F(TreasureTest, GainAndLossEffects) {
     EXPECT_EQ(other->magic, magic + 3);
     EXPECT_EQ(other->standing, standing);
     EXPECT_TRUE(IsScenePending(367));
-    EXPECT_EQ(ScriptVars[106].ClanIndex(), 3);
+    EXPECT_EQ(ScriptVars[kVarTreasure101Clan].ClanIndex(), 3);
     other->LoseTreasure(93);
     EXPECT_EQ(other->magic, magic + 3);
 }
@@ -152,7 +152,7 @@ TEST_F(TreasureTest, GainsQueueTheirScenesOnce) {
         EXPECT_EQ(queued, 1) << r.kind;
         EXPECT_EQ(RemovePendingScene(r.scene), r.countdown) << r.kind;
     }
-    EXPECT_TRUE(ScriptVars[539].IsTrue());
+    EXPECT_TRUE(ScriptVars[kVarAverageDie].IsTrue());
 }
 
 TEST_F(TreasureTest, LossClearsTheBearerEvenWithCopiesLeft) {

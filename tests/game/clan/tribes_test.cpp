@@ -39,7 +39,7 @@ TEST_F(TribeTest, KingsAndMembers) {
     t->AddClan(1);
     t->AddClan(4);
     t->AddClan(5);
-    EXPECT_EQ(ScriptVars[60].TribeIndex(), t->id);
+    EXPECT_EQ(ScriptVars[kVarPlayerTribe].TribeIndex(), t->id);
     for (int i = 0; i < 30; ++i) {
         t->ChooseKing(0);
         EXPECT_NE(t->kingClan, 1);
@@ -110,7 +110,7 @@ TEST_F(TribeTest, AnotherClansKingStirsFriction) {
     CTribe* t = new CTribe("Hill");
     for (int16_t c : {1, 2, 3}) t->AddClan(c);
     CClan* player = PlayerClan();
-    ScriptVarSetInt(168, 5);
+    ScriptVarSetInt(kVarDifficulty, 5);
     dice.Die(4);
     t->ChooseKing(3);
     EXPECT_EQ(t->kingClan, 3);
@@ -119,7 +119,7 @@ TEST_F(TribeTest, AnotherClansKingStirsFriction) {
     t->ChooseKing(1);  // our own king: the friction goes
     EXPECT_EQ(player->kingFriction, 0);
     EXPECT_FALSE(ClanByIndex(3)->holdsKingship);
-    ScriptVarSetInt(168, 1);
+    ScriptVarSetInt(kVarDifficulty, 1);
     dice.Die(4);
     t->ChooseKing(2);
     EXPECT_EQ(player->kingFriction, 0);
@@ -136,13 +136,13 @@ TEST_F(TribeTest, Descriptions) {
     const std::string title = sex == 2 ? "Queen: " : "King: ";
     EXPECT_EQ(std::string(t->TribeDescription()), "Clans: C and D.\n" + title + king + " of the C.");
     t->AddClan(4);
-    ScriptVars[533] = CScriptValue(kScriptTribeTag << 16 | t->id, 0);
+    ScriptVars[kVarAlliedTribe] = CScriptValue(kScriptTribeTag << 16 | t->id, 0);
     EXPECT_EQ(std::string(t->TribeDescription()), "Clans: C, D, and E.\n" + title + king + " of the C. We are allied.");
     // Town-building partners come first, while variable 1182 holds a plain text.
-    ScriptVars[1182].AssignText("town");
-    ScriptVars[65] = ScriptVars[533];
+    ScriptVars[kVarTownPartnersText].AssignText("town");
+    ScriptVars[kVarTownPartnerTribe2] = ScriptVars[kVarAlliedTribe];
     EXPECT_EQ(std::string(t->TribeDescription()), "Clans: C, D, and E.\n" + title + king + " of the C. Partners in town-building.");
-    ScriptVars[1182] = CScriptValue();
+    ScriptVars[kVarTownPartnersText] = CScriptValue();
     EXPECT_EQ(std::string(t->TribeDescription()), "Clans: C, D, and E.\n" + title + king + " of the C. We are allied.");
     // Only tribes of two or more are listed, by name.
     CTribe* a = new CTribe("Aspen");

@@ -27,7 +27,7 @@ TEST_F(ClanTest, SampleWorldLoadsThroughTheGameFiles) {
     EXPECT_EQ(w.secondPersons.size(), WorldContent::kSecondPersons);
     const WorldPersonRow& orlaf = w.commonPersons[0];
     EXPECT_EQ(orlaf.name, "Orlaf");
-    EXPECT_EQ(orlaf.deityMask, DeityBit(15));
+    EXPECT_EQ(orlaf.deityMask, DeityBit(kDeityKingGod));
     EXPECT_EQ(orlaf.traits, 1u << 8 | 1u << 12);
     EXPECT_DOUBLE_EQ(orlaf.skills[4], 5.4);
     EXPECT_EQ(w.secondPersons[0].name, "") << "'*' draws the name";

@@ -39,8 +39,8 @@ TEST_F(SceneAnswerTest, AnEmptyAdviceTableGivesNoLines) {
 TEST_F(SceneAnswerTest, WithAChosenPersonOnlySeatOneSpeaks) {
     clan.ring = {Advisor(1, "A"), Advisor(2, "B"), Advisor(3, "C")};
     clan.persons = {Advisor(9, "Chosen")};
-    ScriptVarSetInt(126, 1);
-    ScriptVars[73] = Ref(kScriptPersonTag, 9);
+    ScriptVarSetInt(kVarSoleAdvisor, 1);
+    ScriptVars[kVarReturningLeader] = Ref(kScriptPersonTag, 9);
     random.Rolls({1, 1, 3});  // the two hand-out passes draw first
     Add('S', "Unfitting.", 0, 5, 6);
     scene.ComposeAdvisorAnswers();
@@ -83,12 +83,12 @@ TEST_F(SceneAnswerTest, RecordsGoToTheSeatsTheyFit) {
 
 TEST_F(SceneAnswerTest, ChoiceAnswersByKind) {
     clan.persons = {Advisor(2, "Harmast")};
-    ScriptVarSetInt(85, 10);
-    ScriptVarSetInt(88, 20);
-    ScriptVarSetInt(127, 7);
-    ScriptVarSetInt(128, 3);
-    ScriptVarSetDouble(87, 1.5);
-    ScriptVarSetDouble(89, 2.25);
+    ScriptVarSetInt(kVarOfferedCows, 10);
+    ScriptVarSetInt(kVarOfferedGoods, 20);
+    ScriptVarSetInt(kVarOfferedFood, 7);
+    ScriptVarSetInt(kVarOfferedHorses, 3);
+    ScriptVarSetDouble(kVarFootmen, 1.5);
+    ScriptVarSetDouble(kVarWeaponthanes, 2.25);
     struct Case {
         int16_t kind;
         int answer;
@@ -125,10 +125,10 @@ TEST_F(SceneAnswerTest, ChoiceAnswersByKind) {
 
     scene.choiceKind = 16;
     scene.ApplyChoiceAnswer(6);
-    EXPECT_EQ(ScriptVarGetInt(87), 0);
-    EXPECT_EQ(ScriptVarGetInt(89), 6);
+    EXPECT_EQ(ScriptVarGetInt(kVarFootmen), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarWeaponthanes), 6);
 
-    ScriptVarSetInt(90, 2);
+    ScriptVarSetInt(kVarOfferedThralls, 2);
     scene.choiceKind = 22;
     scene.ApplyChoiceAnswer(0);
     EXPECT_EQ(clan.offering, (std::vector<int>{10, 20, 2}));
@@ -136,7 +136,7 @@ TEST_F(SceneAnswerTest, ChoiceAnswersByKind) {
     ASSERT_EQ(PendingScenes().size(), 1u);
     EXPECT_EQ(PendingScenes()[0].id, 147);
 
-    ScriptVarSetInt(144, 9);
+    ScriptVarSetInt(kVarChoiceNegativeAnswer, 9);
     scene.ApplyChoiceAnswer(-1);
     EXPECT_EQ(ScriptAccumulator.ToInt(), 9);
 }
@@ -158,15 +158,15 @@ TEST_F(SceneAnswerTest, SelectionsTakeOnlyOfferedPositions) {
 
 TEST_F(SceneAnswerTest, MissionsLeaveWithTheirRecordAndWaitInTheQueue) {
     clan.horses = 4;
-    ScriptVarSetInt(12, 2);
-    ScriptVarSetInt(33, 5);
-    ScriptVarSetInt(7, 3);
-    ScriptVarSetInt(89, 6);
-    ScriptVarSetInt(87, 8);
-    ScriptVarSetInt(85, 11);
-    ScriptVarSetInt(20, 3);
-    ScriptVarSetInt(24, 40);
-    ScriptVarSetInt(25, 41);
+    ScriptVarSetInt(kVarMissionLeader, 2);
+    ScriptVarSetInt(kVarOpponent, 5);
+    ScriptVarSetInt(kVarMissionPurpose, 3);
+    ScriptVarSetInt(kVarWeaponthanes, 6);
+    ScriptVarSetInt(kVarFootmen, 8);
+    ScriptVarSetInt(kVarOfferedCows, 11);
+    ScriptVarSetInt(kVarMissionPlaceOrTreasure, 3);
+    ScriptVarSetInt(kVarExplorationX, 40);
+    ScriptVarSetInt(kVarExplorationY, 41);
     scene.StartMission(kMissionEmissary);
     scene.StartMission(kMissionExploration);
     clan.dispatchSucceeds = false;
@@ -195,14 +195,14 @@ TEST_F(SceneAnswerTest, FinishingASceneThatCostMagicWithTreasure103) {
     scene.FinishScene();
     EXPECT_FALSE(IsScenePending(371));
     scene.magicAtStart = 8;
-    ScriptVarSetBool(208, true);
-    ScriptVarSetInt(126, 4);
+    ScriptVarSetBool(kVarClearedAfterScene, true);
+    ScriptVarSetInt(kVarSoleAdvisor, 4);
     random.Rolls({2});
     scene.FinishScene();
-    EXPECT_EQ(ScriptVarGetInt(540), 2);
+    EXPECT_EQ(ScriptVarGetInt(kVarSceneMagicLostRoll), 2);
     EXPECT_TRUE(IsScenePending(371));
-    EXPECT_EQ(ScriptVarGetInt(208), 0);
-    EXPECT_EQ(ScriptVarGetInt(126), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarClearedAfterScene), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarSoleAdvisor), 0);
     EXPECT_EQ(CurrentSceneNumber, 0);
     ScriptTreasureOwned = nullptr;
 }

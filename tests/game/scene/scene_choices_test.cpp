@@ -21,7 +21,7 @@ protected:
         clan.weaponthanes = 14;
         clan.raidParty = 33;
         SetStoryScreen(&screen);
-        ScriptVarSetText(60, "How many?");
+        ScriptVarSetText(kVarPlayerTribe, "How many?");
         ScriptVarSetText(61, "second");
     }
     ~SceneChoiceTest() override {
@@ -58,8 +58,8 @@ TEST_F(SceneChoiceTest, EachRequestFillsItsFieldsAndSuspends) {
         scene.choiceText2.clear();
         scene.choicePrompt.clear();
         screen.states.clear();
-        ScriptVarSetInt(90, 7);
-        ScriptVarSetInt(127, 7);
+        ScriptVarSetInt(kVarOfferedThralls, 7);
+        ScriptVarSetInt(kVarOfferedFood, 7);
         const std::string source = std::string(c.source) + " $50 = #1 end";
         ASSERT_FALSE(Run(source)) << c.source;
         EXPECT_EQ(scene.choiceKind, c.kind) << c.source;
@@ -70,15 +70,15 @@ TEST_F(SceneChoiceTest, EachRequestFillsItsFieldsAndSuspends) {
         EXPECT_EQ(scene.choicePrompt, "How many?") << c.source;
         EXPECT_EQ(screen.states, std::vector<uint32_t>{4}) << c.source;
         EXPECT_EQ(scene.State(), 4u);
-        EXPECT_EQ(ScriptVarGetInt(90), c.kind == 10 ? 7 : (c.kind == 22 || c.kind == 24 ? 0 : 7)) << c.source;
-        EXPECT_EQ(ScriptVarGetInt(127), c.kind == 12 ? 0 : 7) << c.source;
-        EXPECT_EQ(ScriptVarGetInt(50), 0);
+        EXPECT_EQ(ScriptVarGetInt(kVarOfferedThralls), c.kind == 10 ? 7 : (c.kind == 22 || c.kind == 24 ? 0 : 7)) << c.source;
+        EXPECT_EQ(ScriptVarGetInt(kVarOfferedFood), c.kind == 12 ? 0 : 7) << c.source;
+        EXPECT_EQ(ScriptVarGetInt(kVarWorldClan50), 0);
         scene.Interpreter().Resume();
-        EXPECT_EQ(ScriptVarGetInt(50), 1) << c.source;  // the scene goes on after the request
-        ScriptVarSetInt(50, 0);
+        EXPECT_EQ(ScriptVarGetInt(kVarWorldClan50), 1) << c.source;  // the scene goes on after the request
+        ScriptVarSetInt(kVarWorldClan50, 0);
     }
     // Requests without a prompt, and the clan and tribe lists.
-    ScriptVars[62] = Clans({2, 5});
+    ScriptVars[kVarFirstTribe] = Clans({2, 5});
     ScriptVars[63] = Ref(kScriptTribeTag, 1);
     const struct {
         const char* source;
@@ -101,32 +101,32 @@ TEST_F(SceneChoiceTest, EachRequestFillsItsFieldsAndSuspends) {
 TEST_F(SceneChoiceTest, BattlesAndQuietStates) {
     battleRequested = 0;
     ASSERT_FALSE(Run("battle_request ( #5 #0 ) end"));
-    EXPECT_EQ(ScriptVarGetInt(33), 5);
-    EXPECT_EQ(ScriptVarGetInt(96), 1);
+    EXPECT_EQ(ScriptVarGetInt(kVarOpponent), 5);
+    EXPECT_EQ(ScriptVarGetInt(kVarBattleObjective), 1);
     EXPECT_EQ(battleRequested, 1);
     EXPECT_EQ(screen.states, std::vector<uint32_t>{5});
     ASSERT_FALSE(Run("battle_choice ( #5 #3 ) end"));
     EXPECT_EQ(battleParameter, 3);
-    EXPECT_EQ(ScriptVarGetInt(96), 3);
+    EXPECT_EQ(ScriptVarGetInt(kVarBattleObjective), 3);
     EXPECT_EQ(scene.State(), 6u);
-    ScriptVars[62].AssignInt(kScriptTribeTag << 16 | 3);
+    ScriptVars[kVarFirstTribe].AssignInt(kScriptTribeTag << 16 | 3);
     ASSERT_FALSE(Run("battle_choice ( $62 #3 ) end"));
-    EXPECT_EQ(ScriptVarGetInt(33), -3);  // a tribe: minus its index
+    EXPECT_EQ(ScriptVarGetInt(kVarOpponent), -3);  // a tribe: minus its index
     // Only a number 0 counts as no second argument; half of one, or a text, is kept.
     ASSERT_FALSE(Run("battle_request ( #5 #0.5 ) end"));
-    EXPECT_EQ(ScriptVars[96].Fraction(), 0x8000);
+    EXPECT_EQ(ScriptVars[kVarBattleObjective].Fraction(), 0x8000);
     ASSERT_FALSE(Run("battle_request ( #5 $61 ) end"));
-    EXPECT_EQ(ScriptVars[96].OwnText(), "second");
+    EXPECT_EQ(ScriptVars[kVarBattleObjective].OwnText(), "second");
 
     // Without a scene to suspend, a battle request only evaluates its operands.
     battleRequested = 0;
-    ScriptVarSetInt(33, 0);
+    ScriptVarSetInt(kVarOpponent, 0);
     const std::vector<uint16_t> words = Assembled("battle_request ( #5 #0 ) end");
     CSceneInterpreter alone;
     alone.SetCode(words.data(), words.size());
     EXPECT_NO_THROW(alone.Run(0, 0));
     EXPECT_EQ(battleRequested, 0);
-    EXPECT_EQ(ScriptVarGetInt(33), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarOpponent), 0);
     screen.states.clear();
     EXPECT_TRUE(Run("choice_parameter #12 responses_state end"));
     EXPECT_EQ(scene.choiceParameter, 12);
@@ -141,7 +141,7 @@ namespace scene_test {
 namespace {
 
 TEST_F(SceneChoiceTest, ClanListsCapTheMaximumAtTheList) {
-    ScriptVars[62] = Clans({2, 5, 7});
+    ScriptVars[kVarFirstTribe] = Clans({2, 5, 7});
     ASSERT_FALSE(Run("ask_clans ( $60 $62 #1 #9 ) end"));
     EXPECT_EQ(scene.choiceKind, 2);
     EXPECT_EQ(scene.choiceList.size(), 3u);
@@ -192,7 +192,7 @@ TEST_F(SceneChoiceTest, ListRequestsOfDeitiesTreasuresAndPersons) {
     ScriptTreasureOwned = nullptr;
 
     // A person choice first lets the screen show the text written before it.
-    ScriptVars[62] = Ref(kScriptPersonTag, 2);
+    ScriptVars[kVarFirstTribe] = Ref(kScriptPersonTag, 2);
     scene.SetOutputBits(1);
     scene.AppendSceneText("Before.");
     screen.states.clear();
@@ -205,19 +205,19 @@ TEST_F(SceneChoiceTest, ListRequestsOfDeitiesTreasuresAndPersons) {
     EXPECT_EQ(scene.choiceList, std::vector<int16_t>{2});
     EXPECT_EQ(screen.states, (std::vector<uint32_t>{10, 4}));
     scene.Interpreter().Resume();
-    EXPECT_EQ(ScriptVarGetInt(50), 1);
+    EXPECT_EQ(ScriptVarGetInt(kVarWorldClan50), 1);
 }
 
 TEST_F(SceneChoiceTest, LeaderPicksMapPersonsAndQuietRequests) {
     leaderPickRequested = 0;
     ASSERT_FALSE(Run("leader_pick #4 end"));
-    EXPECT_EQ(ScriptVarGetInt(8), 4);
+    EXPECT_EQ(ScriptVarGetInt(kVarLeaderPickJob), 4);
     EXPECT_EQ(leaderPickRequested, 1);
     EXPECT_EQ(scene.State(), 7u);
     EXPECT_EQ(scene.choiceList.size(), 2u);  // the candidates for job 4
     EXPECT_EQ(ScriptAccumulator.CountMembers(), 2);
 
-    ScriptVars[62] = Ref(kScriptPersonTag, 2);
+    ScriptVars[kVarFirstTribe] = Ref(kScriptPersonTag, 2);
     screen.states.clear();
     EXPECT_TRUE(Run("reserve_for_map $62 scene052_choice end"));
     EXPECT_EQ(clan.reserved, 2);
@@ -225,10 +225,10 @@ TEST_F(SceneChoiceTest, LeaderPicksMapPersonsAndQuietRequests) {
     EXPECT_EQ(screen.states, (std::vector<uint32_t>{9, 12}));
     EXPECT_EQ(scene.State(), 9u);
 
-    ScriptVarSetInt(109, 1);
-    ScriptVarSetInt(107, 2);
-    ScriptVarSetInt(83, 3);
-    ScriptVarSetInt(80, 4);
+    ScriptVarSetInt(kVarThreatUndead, 1);
+    ScriptVarSetInt(kVarThreatThird, 2);
+    ScriptVarSetInt(kVarThreatChaos, 3);
+    ScriptVarSetInt(kVarThreatRoads, 4);
     scene.responses.Append()->active = 1;
     scene.responseChosen = 1;
     scene.SetOutputBits(2);
@@ -236,7 +236,7 @@ TEST_F(SceneChoiceTest, LeaderPicksMapPersonsAndQuietRequests) {
     EXPECT_TRUE(Run("reset_choice $51 = threat_total end"));
     EXPECT_EQ(scene.responses.ActiveCount(), 0);
     EXPECT_STREQ(CScene::SceneText(), "No Scene Text");
-    EXPECT_EQ(ScriptVarGetInt(51), 10);
+    EXPECT_EQ(ScriptVarGetInt(kVarWorldClan51), 10);
 }
 
 }  // namespace
@@ -246,7 +246,7 @@ namespace scene_test {
 namespace {
 
 TEST_F(SceneChoiceTest, APersonChoiceAssignedToATargetWaitsForTheTextBeforeIt) {
-    ScriptVars[62] = Ref(kScriptPersonTag, 2);
+    ScriptVars[kVarFirstTribe] = Ref(kScriptPersonTag, 2);
     scene.SetOutputBits(1);
     scene.AppendSceneText("Before.");
     ASSERT_FALSE(Run("$51 = ask_person ( $60 $62 ) $50 = #1 end"));
@@ -256,8 +256,8 @@ TEST_F(SceneChoiceTest, APersonChoiceAssignedToATargetWaitsForTheTextBeforeIt) {
     EXPECT_EQ(scene.State(), 4u);
     ScriptSetInt(7);  // the screen's answer
     scene.Interpreter().Resume();
-    EXPECT_EQ(ScriptVarGetInt(51), 7);
-    EXPECT_EQ(ScriptVarGetInt(50), 1);
+    EXPECT_EQ(ScriptVarGetInt(kVarWorldClan51), 7);
+    EXPECT_EQ(ScriptVarGetInt(kVarWorldClan50), 1);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ protected:
         ClearPendingScenes();
         ScenePicking = {};
         ClearScenesSeenEver();
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         ScriptGameDate = kNewGameDate;
         GameCalendar = {};
     }
@@ -102,7 +102,7 @@ TEST_F(SceneFlowTest, QueueOperations) {
     Status(51) = 5;
     EXPECT_TRUE(IsSceneAvailable(50));
     EXPECT_FALSE(IsSceneAvailable(51));
-    QueuePendingEvent(-5, 2, 3);
+    QueuePendingEvent(kMissionEmissary, 2, 3);
     EXPECT_FALSE(IsSceneAvailable(713));
     DecrementSceneCooldowns();
     EXPECT_EQ(Status(50), 3);
@@ -139,7 +139,7 @@ TEST_F(SceneFlowTest, OccupiesTurnByKindAndId) {
 
 TEST_F(SceneFlowTest, DueKindZeroScenesStartFirstAndTheDueEntryIsTaken) {
     CScene current;
-    QueuePendingEvent(kSeasonalPickEvent, 0, 0);
+    QueuePendingEvent(kSceneKindSeasonalPick, 0, 0);
     QueueScene(10, -1);  // kind 0: runs inside the search
     QueueScene(21, 4);
     random.Rolls({20});
@@ -181,13 +181,13 @@ TEST_F(SceneFlowTest, SeasonalPickEndsAfterItsBound) {
 TEST_F(SceneFlowTest, SacredTimePicks) {
     const int k244 = 51;  // 191..220, 223..245: 244 is entry 51
     ASSERT_EQ(SacredTimeListEntry(k244), 244);
-    ScriptVarSetInt(110, 3);
+    ScriptVarSetInt(kVarVictories, 3);
     random.Rolls({k244 + 1});
     EXPECT_EQ(PickSacredTimeScene(), 245);
     EXPECT_EQ(SacredTimeUsed()[k244], 1);
     EXPECT_EQ(ScenePicking.previousSacredTimePick, 245);
 
-    ScriptVarSetInt(110, 10);
+    ScriptVarSetInt(kVarVictories, 10);
     random.Rolls({k244 + 1});
     EXPECT_EQ(PickSacredTimeScene(), 0);
     EXPECT_EQ(ScenePicking.previousSacredTimePick, 0);
@@ -217,12 +217,12 @@ TEST_F(SceneFlowTest, CalendarSteps) {
     ScriptGameDate = kNewGameDate;
     Status(60) = 2;
     QueueScene(61, 3);
-    ScriptVarSetInt(80, -4);
+    ScriptVarSetInt(kVarThreatRoads, -4);
     AdvanceTime(1);
     EXPECT_EQ(ScriptGameDate, 14630);
     EXPECT_EQ(Status(60), 1);
     EXPECT_EQ(PendingScenes()[0].countdown, 2);
-    EXPECT_EQ(ScriptVarGetInt(80), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarThreatRoads), 0);
     EXPECT_TRUE(random.draws.empty());  // no random clan scene before 1331
     // The raids on the player are counted afresh as each season begins: after units 0, 2, .. 10.
     for (int unit = 0; unit < 11; ++unit) {
@@ -245,8 +245,8 @@ TEST_F(SceneFlowTest, Forecast) {
         {0, 5, {6, 6, 6}, 7},
     };
     for (const Case& c : cases) {
-        ScriptVarSetInt(168, c.easy);
-        ScriptVarSetInt(305, c.lean);
+        ScriptVarSetInt(kVarDifficulty, c.easy);
+        ScriptVarSetInt(kVarDifficultyBonus, c.lean);
         GameCalendar.forecast = 3;
         ScriptGameDate = 11 * 1330 + 5;
         random.draws = c.draws;
@@ -265,7 +265,7 @@ TEST_F(SceneFlowTest, SeasonTurnOncePerDateAndOnOddDatesOnly) {
     ScriptGameDate = 14631;
     SeasonTurn();
     ASSERT_EQ(PendingScenes().size(), 1u);
-    EXPECT_EQ(PendingScenes()[0].kind, kSeasonalPickEvent);
+    EXPECT_EQ(PendingScenes()[0].kind, kSceneKindSeasonalPick);
     // A due scene that occupies the turn is the turn's event.
     ClearPendingScenes();
     QueueScene(300, 0);
@@ -306,20 +306,20 @@ TEST_F(SceneFlowTest, YearOmenDrawsAndEffects) {
     };
     for (const Case& c : cases) {
         ClearPendingScenes();
-        ScriptVarSetInt(168, c.easy);
-        ScriptVarSetBool(257, c.firstYearOmen);
-        ScriptVarSetInt(551, 0);
+        ScriptVarSetInt(kVarDifficulty, c.easy);
+        ScriptVarSetBool(kVarTutorial, c.firstYearOmen);
+        ScriptVarSetInt(kVarLostRitesArea7, 0);
         ScriptGameDate = static_cast<int16_t>(11 * c.year + 10);
         YearOmen = static_cast<int16_t>(c.previous);
         random.draws = c.draws;
         clan.magic = 0;
         EXPECT_EQ(DrawYearOmen(), c.code) << c.code;
-        EXPECT_EQ(ScriptVarGetInt(361), c.code);
+        EXPECT_EQ(ScriptVarGetInt(kVarYearOmen), c.code);
         Queue queued;
         for (const CPendingScene& e : PendingScenes()) queued.push_back({e.id, e.countdown});
         EXPECT_EQ(queued, c.queued) << c.code;
-        if (c.code == 47) { EXPECT_EQ(ScriptVarGetInt(553), 3); }
-        if (c.previous == 56) { EXPECT_EQ(ScriptVarGetInt(551), 2); }
+        if (c.code == 47) { EXPECT_EQ(ScriptVarGetInt(kVarOmenTreasureKinds), 3); }
+        if (c.previous == 56) { EXPECT_EQ(ScriptVarGetInt(kVarLostRitesArea7), 2); }
         if (c.code == 69) { EXPECT_EQ(clan.magic, 1); }
     }
     ScriptTreasureOwned = nullptr;
@@ -329,8 +329,8 @@ TEST_F(SceneFlowTest, YearOmenDrawsAndEffects) {
     EXPECT_STREQ(OmenText(), "Good year.");
     SetOmenTexts({});
     ClearYearOmen();
-    EXPECT_EQ(YearOmen, -1);
-    EXPECT_EQ(ScriptVarGetInt(361), 0);
+    EXPECT_EQ(YearOmen, kOmenNone);
+    EXPECT_EQ(ScriptVarGetInt(kVarYearOmen), 0);
 }
 
 // Good (1), neutral (0), bad (-1) and very bad (-2) omens, as the diviners' lists give them.
@@ -393,12 +393,12 @@ TEST_F(SceneFlowTest, DueAttacksNameTheirTargetAndLeaveTheQueue) {
     QueuePendingMission(kMissionRaid, 0, -2, 120);
     QueuePendingMission(kMissionCattleRaid, 0, 3, 50);
     EXPECT_TRUE(PrepareDueAttack(&PendingScenes()[0]));
-    EXPECT_EQ(ScriptVarGetInt(33), -2);
-    EXPECT_EQ(ScriptVars[129].TribeIndex(), 2);
+    EXPECT_EQ(ScriptVarGetInt(kVarOpponent), -2);
+    EXPECT_EQ(ScriptVars[kVarAttackingTribe].TribeIndex(), 2);
     EXPECT_EQ(clan.objective, 120);
     ASSERT_EQ(PendingScenes().size(), 1u);
     EXPECT_FALSE(PrepareDueAttack(&PendingScenes()[0]));  // the raid is not spotted
-    EXPECT_EQ(ScriptVars[33].ClanIndex(), 3);
+    EXPECT_EQ(ScriptVars[kVarOpponent].ClanIndex(), 3);
     EXPECT_EQ(clan.objective, 0);
     EXPECT_TRUE(PendingScenes().empty());
 }
@@ -445,30 +445,30 @@ TEST_F(SceneFlowTest, SacredTimeRulesOfThePlayersClan) {
         EXPECT_EQ(PickSacredTimeScene(), c.pick) << SacredTimeListEntry(c.entry) << " " << c.standing;
         EXPECT_EQ(SacredTimeUsed()[c.entry], c.pick != 0) << c.entry;
     }
-    EXPECT_EQ(ScriptVars[657].PersonIndex(), 2);
+    EXPECT_EQ(ScriptVars[kVarSacredTimePerson].PersonIndex(), 2);
 }
 
 TEST_F(SceneFlowTest, PersonScenes) {
     clan.persons = {Advisor(2, "Harmast")};
     EXPECT_EQ(PickPersonScene(), 0);  // nobody in variable 265
-    ScriptVars[265] = Ref(kScriptPersonTag, 2);
-    ScriptVarSetInt(1349, 1);
+    ScriptVars[kVarCreatedPerson265] = Ref(kScriptPersonTag, 2);
+    ScriptVarSetInt(kVarPersonScenesBlocked, 1);
     EXPECT_EQ(PickPersonScene(), 0);
-    ScriptVarSetInt(1349, 0);
-    ScriptVarSetInt(1348, 3);
-    ScriptVarSetInt(278, 1);
+    ScriptVarSetInt(kVarPersonScenesBlocked, 0);
+    ScriptVarSetInt(kVarScenes1719Condition, 3);
+    ScriptVarSetInt(kVarPersonScene1721Allowed, 1);
     clan.prosperity = 5;
     EXPECT_EQ(PickPersonScene(), 1721);
     clan.prosperity = 4;
     random.Rolls({4, 2});
     EXPECT_EQ(PickPersonScene(), 1717);
-    EXPECT_EQ(ScriptVarGetInt(277), 4);
+    EXPECT_EQ(ScriptVarGetInt(kVarPersonSceneVariant), 4);
     Plays(476) = 1;
     random.Rolls({4, 2});
     EXPECT_EQ(PickPersonScene(), 0);
     random.Rolls({5, 1});  // 697 not yet seen: the first variant
     EXPECT_EQ(PickPersonScene(), 1717);
-    EXPECT_EQ(ScriptVarGetInt(277), 1);
+    EXPECT_EQ(ScriptVarGetInt(kVarPersonSceneVariant), 1);
     EXPECT_TRUE(SceneSeenEver(697));
     clan.persons[0].available = false;
     EXPECT_EQ(PickPersonScene(), 0);
@@ -484,7 +484,7 @@ TEST_F(SceneFlowTest, SeasonalAttemptsOfThePlayersClan) {
     EXPECT_EQ(PickSeasonalScene(), 1466);
     EXPECT_TRUE(SceneSeenEver(697));
 
-    ScriptVarSetInt(168, 3);
+    ScriptVarSetInt(kVarDifficulty, 3);
     clan.attitudes[29] = -80;
     refusedAttempts();
     random.Rolls({1, 2, 1, 2, 1, 2, 1, 1});  // 11: 697 seen; 12 and 13 pass; 14: a hostile clan
@@ -516,8 +516,8 @@ TEST_F(SceneFlowTest, SacredTimeSceneOfARandomClan) {
         EXPECT_EQ(PendingScenes()[0].id, c.scene);
         EXPECT_EQ(PendingScenes()[0].countdown, 6);
     }
-    EXPECT_EQ(ScriptVars[438].ClanIndex(), 5);
-    EXPECT_EQ(ScriptVars[439].TribeIndex(), 2);
+    EXPECT_EQ(ScriptVars[kVarSacredTimeEventClan].ClanIndex(), 5);
+    EXPECT_EQ(ScriptVars[kVarSacredTimeEventTribe].TribeIndex(), 2);
 }
 
 TEST_F(SceneFlowTest, PendingSectionRoundTripAndRefusals) {
@@ -602,7 +602,7 @@ TEST_F(SceneFlowTest, AScriptedSceneOnARecordingScreen) {
     EXPECT_EQ(Plays(40), 1);
     scene.ChooseResponse(1);
     EXPECT_STREQ(CScene::ResponseText(), "Given.");
-    EXPECT_EQ(ScriptVarGetInt(50), 1);
+    EXPECT_EQ(ScriptVarGetInt(kVarWorldClan50), 1);
     EXPECT_EQ(screen.states, std::vector<uint32_t>{1});
 
     screen.states.clear();
@@ -610,19 +610,19 @@ TEST_F(SceneFlowTest, AScriptedSceneOnARecordingScreen) {
     scene.ChooseResponse(2);  // the request suspends the response's code
     EXPECT_EQ(scene.State(), 4u);
     EXPECT_EQ(scene.choiceKind, 11);
-    EXPECT_EQ(ScriptVarGetInt(51), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarWorldClan51), 0);
     scene.Continue();
-    EXPECT_EQ(ScriptVarGetInt(51), 2);
+    EXPECT_EQ(ScriptVarGetInt(kVarWorldClan51), 2);
     EXPECT_EQ(screen.states, (std::vector<uint32_t>{4, 0}));
     EXPECT_EQ(Plays(40), 2);
 
     // A new scene closes the saga's entry, unless variable 302 asks to keep it open.
     SagaClear();
     SagaAppend(1329, "Deed.");
-    ScriptVarSetBool(302, true);
+    ScriptVarSetBool(kVarKeepSagaEntryOpen, true);
     scene.StartScene(40);
     const std::string deed = SagaLog().WorkingText();
-    EXPECT_EQ(ScriptVarGetInt(302), 0);
+    EXPECT_EQ(ScriptVarGetInt(kVarKeepSagaEntryOpen), 0);
     scene.StartScene(40);
     scene.StartScene(40);
     EXPECT_EQ(SagaLog().WorkingText(), deed + " \n\n");

@@ -71,10 +71,10 @@ TEST(SceneInterpreter, ExpressionsLeaveTheirValue) {
 TEST(SceneInterpreter, AssignmentsStoreIntoVariables) {
     Program p{{L(2), 0x803, L(3), V(30), 0x800, L(4), 0x840, L(5), 0x400}, {}};
     p.Run();
-    EXPECT_EQ(ScriptVarGetInt(30), 9);
+    EXPECT_EQ(ScriptVarGetInt(kVarWorldClan30), 9);
     Program q{{V(31), 0x800, L(2), V(31), 0x803, L(3), 0x400}, {}};
     q.Run();
-    EXPECT_EQ(ScriptVarGetInt(31), 5);
+    EXPECT_EQ(ScriptVarGetInt(kVarWorldClan31), 5);
     EXPECT_EQ(ScriptAccumulator.ToInt(), 5);
 }
 
@@ -82,21 +82,21 @@ TEST(SceneInterpreter, BranchesAndJumps) {
     // acc true: branch with true target equal to the false word's index continues after both
     Program p{{L(1), 0x404, 3, 0x4001, V(40), 0x800, L(7), 0x400}, {}};
     p.Run();
-    EXPECT_EQ(ScriptVarGetInt(40), 7);
+    EXPECT_EQ(ScriptVarGetInt(kVarWorldClan40), 7);
     Program q{{L(0), 0x404, 0xFFFF, 7, V(40), 0x800, L(1), V(40), 0x800, L(2), 0x400}, {}};
     q.Run();
-    EXPECT_EQ(ScriptVarGetInt(40), 2);
+    EXPECT_EQ(ScriptVarGetInt(kVarWorldClan40), 2);
     Program g{{0x402, 0xFFFF, V(41), 0x800, L(3), 0x400}, {}};
     g.Run();
-    EXPECT_EQ(ScriptVarGetInt(41), 3);
+    EXPECT_EQ(ScriptVarGetInt(kVarWorldClan41), 3);
 }
 
 TEST(SceneInterpreter, CallsRunTheirTargetAndContinueAfterIt) {
     // 0: call 6; v50 += 1; end.  6: v51 = 1; end
     Program p{{0x401, 6, V(50), 0x803, L(1), 0x400, V(51), 0x800, L(1), 0x400}, {}};
     EXPECT_EQ(p.Run(), 0);
-    EXPECT_EQ(ScriptVarGetInt(50), 1);
-    EXPECT_EQ(ScriptVarGetInt(51), 1);
+    EXPECT_EQ(ScriptVarGetInt(kVarWorldClan50), 1);
+    EXPECT_EQ(ScriptVarGetInt(kVarWorldClan51), 1);
 }
 
 TEST(SceneInterpreter, CraftedNestingEndsTheRun) {
@@ -150,17 +150,17 @@ TEST(SceneInterpreter, TruncationKeepsTextAndMembers) {
     scene_test::WorldScope world;
     Program p{{0x745, V(40), 0x400}, {}};
     p.interp.SetCode(p.code.data(), p.code.size());
-    ScriptVars[40] = CScriptValue(-2.75);
-    ScriptVars[40].SetText("abc");
+    ScriptVars[kVarWorldClan40] = CScriptValue(-2.75);
+    ScriptVars[kVarWorldClan40].SetText("abc");
     p.interp.Run(0, 0);
     EXPECT_EQ(ScriptAccumulator.Whole(), -2);
     EXPECT_EQ(ScriptAccumulator.Fraction(), 0);
     EXPECT_EQ(ScriptAccumulator.OwnText(), "abc");
-    ScriptVars[40] = scene_test::Clans({2, 5});
+    ScriptVars[kVarWorldClan40] = scene_test::Clans({2, 5});
     p.interp.Run(0, 0);
     EXPECT_TRUE(ScriptAccumulator.IsSet());
     EXPECT_EQ(ScriptAccumulator.CountMembers(), 2);
-    ScriptVars[40] = CScriptValue(-0.5);
+    ScriptVars[kVarWorldClan40] = CScriptValue(-0.5);
     p.interp.Run(0, 0);
     EXPECT_TRUE(ScriptAccumulator == CScriptValue(0.0)) << "toward zero: the number 0";
 }
@@ -173,9 +173,9 @@ TEST(SceneInterpreter, ForEachVisitsMembersAsNamedReferences) {
     p.interp.ResetForScene();
     ScriptVars[61] = scene_test::Clans({2, 5, 7});
     p.interp.Run(0, 0);
-    EXPECT_EQ(ScriptVarGetInt(62), 3);
-    EXPECT_EQ(ScriptVars[60].ClanIndex(), 7);
-    EXPECT_EQ(ScriptVars[60].OwnText(), "Clan7");
+    EXPECT_EQ(ScriptVarGetInt(kVarFirstTribe), 3);
+    EXPECT_EQ(ScriptVars[kVarPlayerTribe].ClanIndex(), 7);
+    EXPECT_EQ(ScriptVars[kVarPlayerTribe].OwnText(), "Clan7");
 }
 
 // A request to the player: the scene stops here and goes on when resumed.
@@ -207,9 +207,9 @@ TEST_F(SuspendTest, ResumedFramesContinueInnermostFirst) {
         ScriptAccumulator.AssignInt(9);
         scene.Interpreter().Resume();
         EXPECT_EQ(scene.Interpreter().Depth(), 0) << c.name;
-        EXPECT_EQ(ScriptVarGetInt(50), c.v50) << c.name;
-        EXPECT_EQ(ScriptVarGetInt(51), c.v51) << c.name;
-        EXPECT_EQ(ScriptVarGetInt(52), c.v52) << c.name;
+        EXPECT_EQ(ScriptVarGetInt(kVarWorldClan50), c.v50) << c.name;
+        EXPECT_EQ(ScriptVarGetInt(kVarWorldClan51), c.v51) << c.name;
+        EXPECT_EQ(ScriptVarGetInt(kVarWorldClan52), c.v52) << c.name;
     }
 }
 
@@ -297,15 +297,15 @@ TEST_F(DiceTest, DiceOperatorModesAndFixedDice) {
     for (const Case& c : cases) {
         owns76 = c.fixed;
         random.Rolls(c.rolls);
-        ScriptVarSetBool(539, c.fixed);
+        ScriptVarSetBool(kVarAverageDie, c.fixed);
         ScriptDiceMode = c.mode;
         Run(c.source);
-        EXPECT_EQ(ScriptVarGetInt(30), c.result) << c.name;
+        EXPECT_EQ(ScriptVarGetInt(kVarWorldClan30), c.result) << c.name;
         EXPECT_TRUE(random.draws.empty()) << c.name;
     }
     ScriptTreasureOwned = nullptr;
     ScriptDiceMode = 0;
-    EXPECT_EQ(ScriptVarGetInt(17), 9);  // the margin of the last contest
+    EXPECT_EQ(ScriptVarGetInt(kVarOpposedRollMargin), 9);  // the margin of the last contest
 }
 
 }  // namespace
@@ -322,14 +322,14 @@ TEST(SceneInterpreter, StepBudgetEndsALoopingScene) {
     EXPECT_EQ(scene.Interpreter().Run(0, 0), 0);
     EXPECT_TRUE(scene.Interpreter().Failed());
     EXPECT_EQ(scene.Interpreter().Error(), "scene 42: scene code ran past its step budget");
-    EXPECT_GT(ScriptVarGetInt(50), 100);
+    EXPECT_GT(ScriptVarGetInt(kVarWorldClan50), 100);
     // A fresh run gets the whole budget again: 300 rounds of three counted words fit.
     const uint16_t counted[] = {V(51), 0x803, L(1), V(51), 0x833, L(300), 0x404, 0, 9, 0x400};
     std::copy(std::begin(counted), std::end(counted), scene.Code());
     scene.Interpreter().ResetForScene();
     scene.Interpreter().Run(0, 0);
     EXPECT_FALSE(scene.Interpreter().Failed());
-    EXPECT_EQ(ScriptVarGetInt(51), 300);
+    EXPECT_EQ(ScriptVarGetInt(kVarWorldClan51), 300);
     SetSceneStepBudget(0);
     EXPECT_EQ(SceneStepBudget(), kSceneDefaultStepBudget);
 }
@@ -376,17 +376,17 @@ protected:
         SetSceneNumberShortcuts(shortcuts);
         SetSceneStepBudget(budget);
         ScriptResetAllVars();
-        ScriptVars[30].AssignInt(7);
-        ScriptVars[31].AssignDouble(-2.5);
-        ScriptVarSetText(32, "ab");
-        ScriptVarSetValueWithText(33, 3, "x");
-        ScriptVars[34] = scene_test::Clan(7);
-        ScriptVars[35] = scene_test::Clans({2, 5});
-        ScriptVars[36].AssignInt(2146500000);  // 108 below the first reference
-        ScriptVars[37].AssignDouble(-0.00001);  // whole 0, no fraction, the sign flag set
-        ScriptVars[38].AssignInt(INT32_MIN);
-        ScriptVars[39].AssignDouble(0.75);
-        ScriptVars[40].AssignInt(-6);
+        ScriptVars[kVarWorldClan30].AssignInt(7);
+        ScriptVars[kVarWorldClan31].AssignDouble(-2.5);
+        ScriptVarSetText(kVarWorldClan32, "ab");
+        ScriptVarSetValueWithText(kVarOpponent, 3, "x");
+        ScriptVars[kVarPlayerClan] = scene_test::Clan(7);
+        ScriptVars[kVarWorldClan35] = scene_test::Clans({2, 5});
+        ScriptVars[kVarWorldClan36].AssignInt(2146500000);  // 108 below the first reference
+        ScriptVars[kVarWorldClan37].AssignDouble(-0.00001);  // whole 0, no fraction, the sign flag set
+        ScriptVars[kVarWorldClan38].AssignInt(INT32_MIN);
+        ScriptVars[kVarWorldClan39].AssignDouble(0.75);
+        ScriptVars[kVarWorldClan40].AssignInt(-6);
         ScriptAccumulator.AssignInt(4);
         ScriptAccumulator.SetText("before");
         ScriptLastOperandWord = V(39);

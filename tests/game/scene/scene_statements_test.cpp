@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(SceneStatementTest, FillTheScene) {
-    ScriptVarSetDouble(35, -2.5);
+    ScriptVarSetDouble(kVarWorldClan35, -2.5);
     Run(R"(picture "a picture name of forty characters.."  short_text "short"  placement 3
            scene_value $35  scene_flag  end)");
     EXPECT_STREQ(scene.pictureName, "a picture name of forty charact");
@@ -67,7 +67,7 @@ TEST_F(SceneStatementTest, FullListsSkipTheirOperands) {
     Run(source + "$30 = #1 e: end");
     EXPECT_EQ(scene.responses.Count(), 21);
     EXPECT_EQ(scene.advice.Count(), 40);
-    EXPECT_EQ(ScriptVarGetInt(30), 1);
+    EXPECT_EQ(ScriptVarGetInt(kVarWorldClan30), 1);
     Run(R"(advice_new advice 0x21 0x1 7 1 0 31 0x52 0x153 "Go {$35}" end)");
     ASSERT_EQ(scene.advice.Count(), 1);
     const CAdviceRecord& r = scene.advice.Record(0);
@@ -104,7 +104,7 @@ TEST_F(SceneStatementTest, QueuedScenesConvertSeasonsToDateUnits) {
     ClearPendingQueue();
     Run("queue_scene 0xFFFF $30 = #4 end");
     EXPECT_TRUE(PendingScenes().empty());
-    EXPECT_EQ(ScriptVarGetInt(30), 4);
+    EXPECT_EQ(ScriptVarGetInt(kVarWorldClan30), 4);
 }
 
 TEST_F(SceneStatementTest, QueuedRaidsNameAClanOrATribe) {
@@ -114,13 +114,13 @@ TEST_F(SceneStatementTest, QueuedRaidsNameAClanOrATribe) {
     } recorder;
     SetScriptAttributes(&recorder);
     ScriptGameDate = kYearStart;
-    ScriptVars[35] = Clan(3);
-    ScriptVars[36] = Ref(kScriptTribeTag, 2);
+    ScriptVars[kVarWorldClan35] = Clan(3);
+    ScriptVars[kVarWorldClan36] = Ref(kScriptTribeTag, 2);
     Run("queue_raid ( $35 #100 #1.5 ) queue_raid ( $36 #7 #1 ) queue_raid ( #4 #7 #1 ) queue_scene 757 #1 end");
     SetScriptAttributes(nullptr);
     ASSERT_EQ(PendingScenes().size(), 3u);
     const CPendingScene& clan = PendingScenes()[0];
-    EXPECT_EQ(clan.kind, kPendingRaidOnPlayer);
+    EXPECT_EQ(clan.kind, kMissionRaid);
     EXPECT_EQ(clan.Target(), 3);
     EXPECT_EQ(clan.strength, 100);
     EXPECT_EQ(clan.countdown, 10);  // to the end of the year
@@ -130,20 +130,20 @@ TEST_F(SceneStatementTest, QueuedRaidsNameAClanOrATribe) {
 }
 
 TEST_F(SceneStatementTest, RandomPicks) {
-    ScriptVars[35] = Clans({2, 5, 7});
+    ScriptVars[kVarWorldClan35] = Clans({2, 5, 7});
     random.Rolls({2});
     Run("$36 = random_member $35 end");
-    EXPECT_EQ(ScriptVars[36].ClanIndex(), 5);
-    EXPECT_FALSE(ScriptVars[36].HasText());
+    EXPECT_EQ(ScriptVars[kVarWorldClan36].ClanIndex(), 5);
+    EXPECT_FALSE(ScriptVars[kVarWorldClan36].HasText());
     random.Rolls({3, 1});
     Run("$36 = random_subset ( $35 #2 ) end");
-    EXPECT_EQ(ScriptVars[36].CountMembers(), 2);
-    EXPECT_TRUE(ScriptVars[36].Contains(Clan(7).Whole()) && ScriptVars[36].Contains(Clan(2).Whole()));
+    EXPECT_EQ(ScriptVars[kVarWorldClan36].CountMembers(), 2);
+    EXPECT_TRUE(ScriptVars[kVarWorldClan36].Contains(Clan(7).Whole()) && ScriptVars[kVarWorldClan36].Contains(Clan(2).Whole()));
     EXPECT_TRUE(random.draws.empty());
     Run("$36 = random_subset ( $35 #3 ) $37 = random_subset ( $35 #0 ) $38 = random_member #4 end");
-    EXPECT_EQ(ScriptVars[36].CountMembers(), 3);
-    EXPECT_TRUE(ScriptVars[37].EqualsInt(0));
-    EXPECT_TRUE(ScriptVars[38].EqualsInt(0));
+    EXPECT_EQ(ScriptVars[kVarWorldClan36].CountMembers(), 3);
+    EXPECT_TRUE(ScriptVars[kVarWorldClan37].EqualsInt(0));
+    EXPECT_TRUE(ScriptVars[kVarWorldClan38].EqualsInt(0));
 }
 
 TEST_F(SceneStatementTest, CraftedOperandsStayInsideTheCode) {
@@ -165,9 +165,9 @@ TEST_F(SceneStatementTest, CraftedOperandsStayInsideTheCode) {
 
 TEST_F(SceneStatementTest, EligibilityCodeDecides) {
     const std::vector<uint16_t> table = Assembled("$30 >= #3 end");
-    ScriptVarSetInt(30, 4);
+    ScriptVarSetInt(kVarWorldClan30, 4);
     EXPECT_TRUE(SceneEligibleAt(table.data(), static_cast<int>(table.size()), 0));
-    ScriptVarSetInt(30, 2);
+    ScriptVarSetInt(kVarWorldClan30, 2);
     EXPECT_FALSE(SceneEligibleAt(table.data(), static_cast<int>(table.size()), 0));
     // Code that asks the player is not resumed: its frames are dropped.
     SetSceneBuiltin(0x617, [](CSceneInterpreter&, uint16_t, uint32_t next) -> uint32_t {

@@ -45,7 +45,7 @@ TEST_F(SceneTextTest, ControlBytesExpand) {
     };
     for (const Case& c : cases) {
         ScriptVarSetText(5, "Harald");
-        ScriptVars[7] = CScriptValue(kScriptPersonTag << 16 | 255, 2);  // generic person, female
+        ScriptVars[kVarMissionPurpose] = CScriptValue(kScriptPersonTag << 16 | 255, 2);  // generic person, female
         ScriptSubjectSex = c.sex;
         random.Rolls(c.rolls);
         std::string text = c.text;
@@ -56,7 +56,7 @@ TEST_F(SceneTextTest, ControlBytesExpand) {
 }
 
 TEST_F(SceneTextTest, StoredStringsExpandWhenRead) {
-    ScriptVars[35] = Clan(2);
+    ScriptVars[kVarWorldClan35] = Clan(2);
     random.Rolls({2});
     Run(R"(text_value "{$35} or {alt 2}spear/sword{/alt}" end)");
     EXPECT_EQ(ScriptAccumulator.OwnText(), "Ernalda or sword");

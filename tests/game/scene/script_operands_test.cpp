@@ -42,15 +42,15 @@ protected:
     OperandTest() { SetScriptAttributes(&attributes); }
     ~OperandTest() override { SetScriptAttributes(nullptr); }
     void HoldObjects() {
-        ScriptVarSetInt(0, 12);
-        ScriptVars[40] = Clan(3);
-        ScriptVars[41] = Clan(50);  // beyond the clans of the world
-        ScriptVars[42] = Clans({2, 5, 7});
-        ScriptVars[43] = CScriptValue(kScriptPersonTag << 16 | 1, 2);  // person 1, carried female
-        ScriptVars[44] = CScriptValue(kScriptPersonTag << 16 | 255, 2);  // generic person, female
-        ScriptVars[45] = Ref(kScriptTribeTag, 2);
-        ScriptVars[46] = Ref(kScriptTreasureTag, 76);
-        ScriptVarSetInt(47, 4);
+        ScriptVarSetInt(kVarPlayerClanSlot, 12);
+        ScriptVars[kVarWorldClan40] = Clan(3);
+        ScriptVars[kVarWorldClan41] = Clan(50);  // beyond the clans of the world
+        ScriptVars[kVarWorldClan42] = Clans({2, 5, 7});
+        ScriptVars[kVarWorldClan43] = CScriptValue(kScriptPersonTag << 16 | 1, 2);  // person 1, carried female
+        ScriptVars[kVarWorldClan44] = CScriptValue(kScriptPersonTag << 16 | 255, 2);  // generic person, female
+        ScriptVars[kVarWorldClan45] = Ref(kScriptTribeTag, 2);
+        ScriptVars[kVarWorldClan46] = Ref(kScriptTreasureTag, 76);
+        ScriptVarSetInt(kVarWorldClan47, 4);
     }
     RecordingAttributes attributes;
 };
@@ -71,7 +71,7 @@ TEST_F(OperandTest, AttributeLoadsGoByWhatTheVariableHolds) {
         HoldObjects();
         ScriptSubjectSex = 0;
         Run(std::string("$30 = ") + c.operand + " end");
-        CScriptValue loaded = ScriptVars[30];
+        CScriptValue loaded = ScriptVars[kVarWorldClan30];
         EXPECT_EQ(loaded.IsTrue() ? loaded.Text() : "", c.loaded) << c.operand;
         EXPECT_EQ(ScriptSubjectSex, c.subjectSex) << c.operand;
     }

@@ -67,25 +67,25 @@ TEST_F(ScriptVarsTest, SectionRoundTripsWithEveryAcceptedCount) {
     for (int16_t count : kScriptVarCountsAccepted) {
         SCOPED_TRACE(count);
         ScriptResetAllVars();
-        ScriptVarSetDouble(0, -1.25);
-        ScriptVarSetValueWithText(33, 0x7FF30007, "Clan7");
-        ScriptVars[210] = Clans({3, 9, 127});
+        ScriptVarSetDouble(kVarPlayerClanSlot, -1.25);
+        ScriptVarSetValueWithText(kVarOpponent, 0x7FF30007, "Clan7");
+        ScriptVars[kVarNoRaidClans] = Clans({3, 9, 127});
         ScriptVarSetText(1419, "last of the oldest saves");
         WriteSection(count);
         // What the section does not hold keeps its value.
         ScriptResetAllVars();
-        ScriptVarSetInt(1464, 99);
+        ScriptVarSetInt(kVarProphecySpoken, 99);
         ScriptVarSetInt(1439, 98);
         ASSERT_EQ(ReadSection(), 0);
-        EXPECT_EQ(ScriptVars[0].Whole(), -1);
-        EXPECT_EQ(ScriptVars[0].Fraction(), 16384);
-        EXPECT_TRUE(ScriptVars[0].Negative());
-        EXPECT_EQ(ScriptVars[33].Whole(), 0x7FF30007);
-        EXPECT_EQ(ScriptVars[33].OwnText(), "Clan7");
-        EXPECT_EQ(ScriptVars[210].CountMembers(), 3);
-        EXPECT_EQ(ScriptVars[210].Member(3), 0x7FF3007F);
+        EXPECT_EQ(ScriptVars[kVarPlayerClanSlot].Whole(), -1);
+        EXPECT_EQ(ScriptVars[kVarPlayerClanSlot].Fraction(), 16384);
+        EXPECT_TRUE(ScriptVars[kVarPlayerClanSlot].Negative());
+        EXPECT_EQ(ScriptVars[kVarOpponent].Whole(), 0x7FF30007);
+        EXPECT_EQ(ScriptVars[kVarOpponent].OwnText(), "Clan7");
+        EXPECT_EQ(ScriptVars[kVarNoRaidClans].CountMembers(), 3);
+        EXPECT_EQ(ScriptVars[kVarNoRaidClans].Member(3), 0x7FF3007F);
         EXPECT_EQ(ScriptVars[1419].OwnText(), "last of the oldest saves");
-        EXPECT_EQ(ScriptVarGetInt(1464), count == kScriptVarCount ? 0 : 99);
+        EXPECT_EQ(ScriptVarGetInt(kVarProphecySpoken), count == kScriptVarCount ? 0 : 99);
         EXPECT_EQ(ScriptVarGetInt(1439), count == 1420 ? 98 : 0);
     }
 }
@@ -99,24 +99,24 @@ TEST_F(ScriptVarsTest, OtherCountsAreRefused) {
 }
 
 TEST_F(ScriptVarsTest, SavedOneMemberSetLoadsAsTheReference) {
-    ScriptVars[7] = Clans({7, 9});
-    ScriptVars[7].RemoveMembersOf(Clans({9, 11}));
-    ScriptVars[8] = Clans({4, 5});
+    ScriptVars[kVarMissionPurpose] = Clans({7, 9});
+    ScriptVars[kVarMissionPurpose].RemoveMembersOf(Clans({9, 11}));
+    ScriptVars[kVarLeaderPickJob] = Clans({4, 5});
     // A one-member set whose count is not yet normalised.
-    ScriptVars[8].RemoveMember(4);
+    ScriptVars[kVarLeaderPickJob].RemoveMember(4);
     WriteSection(kScriptVarCount);
     ASSERT_EQ(ReadSection(), 0);
-    EXPECT_FALSE(ScriptVars[7].IsSet());
-    EXPECT_EQ(ScriptVars[7].Whole(), 0x7FF30007);
-    EXPECT_EQ(ScriptVars[8].Whole(), 0x7FF30005);
+    EXPECT_FALSE(ScriptVars[kVarMissionPurpose].IsSet());
+    EXPECT_EQ(ScriptVars[kVarMissionPurpose].Whole(), 0x7FF30007);
+    EXPECT_EQ(ScriptVars[kVarLeaderPickJob].Whole(), 0x7FF30005);
 }
 
 TEST_F(ScriptVarsTest, SaveFormIsLittleEndianWithBoolBytesAndCountedText) {
-    ScriptVarSetValueWithText(0, -2, "ab");
+    ScriptVarSetValueWithText(kVarPlayerClanSlot, -2, "ab");
     zu::FILE* f = zu::fopen("ram://one.sav", "w");
     ASSERT_NE(f, nullptr);
     SaveFileBind(f);
-    ScriptVars[0].Save();
+    ScriptVars[kVarPlayerClanSlot].Save();
     SaveFileBind(nullptr);
     zu::fclose(f);
     const std::vector<uint8_t> expected = {0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 2, 0, 'a', 'b',
@@ -136,7 +136,7 @@ TEST(ScriptVarList, NumbersAndNamesAreUniqueAndInRange) {
     // A table and one loop: the rows expanded into checks made one function too big to build.
     static const Row kRows[] = {
 #define SCRIPT_VAR(n, id, k) {n, #id},
-#include "game/scene/vars/script_vars.def"
+#include "game/scene/words/script_vars.def"
 #undef SCRIPT_VAR
     };
     std::set<int> numbers;

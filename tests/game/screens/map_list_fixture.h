@@ -20,7 +20,7 @@ protected:
         while (ClanCount() < 8) new CClan(true);
         clan->relations.clear();
         clan->tribe = 0;
-        ScriptVarSetInt(33, 0);
+        ScriptVarSetInt(wymr::kVarOpponent, 0);
     }
     void TearDown() override {
         ScreenTest::TearDown();

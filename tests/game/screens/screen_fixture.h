@@ -41,7 +41,7 @@
 #include "sdk/content/serverad/server_ad.h"
 #include "tests/engine/ui/view/view_fixture.h"
 #include "tests/game/shell/root_fixture.h"
-#include "tests/game/shell/template_classes.h"
+#include "tests/game/screens/template_classes.h"
 #include "tests/support/drop_deferred.h"
 #include "tests/support/process_screen.h"
 

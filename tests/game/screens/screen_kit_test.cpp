@@ -90,10 +90,10 @@ TEST_F(ScreenKitTest, TheGameStateIsBuiltAndReadBack) {
     EXPECT_EQ(ClanCount(), 3);
     EXPECT_EQ(ZoneCount(), 3);
     EXPECT_EQ(zoneOwner(1), 2);
-    ScreenGame::Var(386, 1);
-    ScreenGame::VarText(383, "Tribe");
-    EXPECT_EQ(Var(386), 1);
-    EXPECT_EQ(VarText(383), "Tribe");
+    ScreenGame::Var(kVarSafeExploration, 1);
+    ScreenGame::VarText(kVarMapPseudoTribeText, "Tribe");
+    EXPECT_EQ(Var(kVarSafeExploration), 1);
+    EXPECT_EQ(VarText(kVarMapPseudoTribeText), "Tribe");
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(SmallLayout, AScreenOpenedFromTheMenuShowsItAsItLoadsThenClosesIt) {
 }
 
 TEST_F(SmallLayout, TheMagicScreenDescribesThePickedDeityInTheListsBox) {
-    clan->deityList = DeityBit(4) | DeityBit(5);
+    clan->deityList = DeityBit(wymr::kDeityHealing) | DeityBit(5);
     selectedDeityRow = 1;
     MagicController* screen = Show<MagicController>();
     EXPECT_EQ(screen->deityName, nullptr);

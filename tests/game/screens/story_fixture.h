@@ -46,7 +46,7 @@
 #include "tests/engine/ui/ui_fixture.h"
 #include "tests/framework/util/fake_platform.h"
 #include "tests/game/shell/root_fixture.h"
-#include "tests/game/shell/template_classes.h"
+#include "tests/game/screens/template_classes.h"
 #include "tests/support/process_screen.h"
 #include "tests/game/scene/game_file_fixture.h"
 

@@ -317,8 +317,8 @@ TEST_F(AdviceViews, InScenesTheEndFacesPointersShift) {
 }
 
 TEST_F(AdviceViews, WithASoleAdvisorOnlyTheFirstFaceSpeaks) {
-    ScriptVarSetInt(126, 1);
-    ScriptVarSetInt(73, 3);
+    ScriptVarSetInt(kVarSoleAdvisor, 1);
+    ScriptVarSetInt(kVarReturningLeader, 3);
     EXPECT_EQ(advisorIdAt(1), 3);
     EXPECT_EQ(advisorIdAt(2), -1);
     EXPECT_EQ(advisorIdAt(2, true), 2);
@@ -335,7 +335,7 @@ TEST_F(AdviceViews, WithASoleAdvisorOnlyTheFirstFaceSpeaks) {
     panel_->selectAdvisor(1, "Orm speaks.", false);
     ASSERT_NE(panel_->adviceBox, nullptr);
 
-    ScriptVarSetInt(126, 0);
+    ScriptVarSetInt(kVarSoleAdvisor, 0);
     panel_->arrangeAdvisors(1, false, true);
     EXPECT_EQ(panel_->buttons[0]->personImage->person, 1);
     EXPECT_TRUE(panel_->buttons[1]->enabled);
@@ -348,8 +348,8 @@ TEST_F(AdviceViews, TheCornerButtonTakesTheFirstOccupiedSeat) {
         int16_t person;  // 0: the button stays undressed
     } cases[] = {{0, 0, 1, 1}, {0, 0, 0, 2}, {1, 4, 1, 4}, {1, 0, 1, 2}, {0, 0, -1, 2}};
     for (const Case& c : cases) {
-        ScriptVarSetInt(126, c.sole);
-        ScriptVarSetInt(73, c.returning);
+        ScriptVarSetInt(kVarSoleAdvisor, c.sole);
+        ScriptVarSetInt(kVarReturningLeader, c.returning);
         clan_->ring[0] = c.firstSeat;
         std::unique_ptr<AdviceButton> corner;
         {

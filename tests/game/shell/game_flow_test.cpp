@@ -140,7 +140,7 @@ TEST_F(GameFlow, ARefusedCattleRaidShowsNewsElevenInsteadAndLowersTheGrievance) 
 
 TEST_F(GameFlow, ARaidOnThePlayerStartsTheDefence) {
     root->showMainScreen(1, 0);
-    QueuePendingMission(kPendingRaidOnPlayer, 0, 3, 0);
+    QueuePendingMission(kMissionRaid, 0, 3, 0);
     EXPECT_TRUE(game->runNextEvent());
     Frames(3);
     EXPECT_EQ(g_stubs.made.back(), "1203:6:0");
@@ -187,14 +187,14 @@ TEST_F(GameFlow, AVictoryReportsItsLeaderAndClanAchievements) {
         leader->sex = int16_t(r.sex);
         player->clanType = int16_t(r.clanType);
         player->SetYearsAsClanType(int16_t(r.years));
-        ScriptVarSetInt(168, r.var168);
+        ScriptVarSetInt(kVarDifficulty, r.var168);
         game->endGame(int16_t(r.kind));
         std::vector<int> reported;
         for (int id : {13, 15, 16, 17, 26, 40, 41})
             if (AchievementProgress(id) == 100) reported.push_back(id);
         EXPECT_EQ(reported, r.reported) << r.length << " " << r.kind << " " << r.sex;
     }
-    ScriptVarSetInt(168, 0);
+    ScriptVarSetInt(kVarDifficulty, 0);
 }
 
 TEST_F(GameFlow, AVictoryOfAnyKindEndsOnItsScreen) {

@@ -71,7 +71,7 @@ TEST_F(PersonImages, YsmerelAfterHerReturnWearsTheRuneAndIsNotFaded) {
     CPerson& y = PersonAt(kAwayPosition);
     y.name = "Ysmerel";
     for (int value : {0, 1}) {
-        ScriptVarSetInt(1341, value);
+        ScriptVarSetInt(kVarExplorationLossModifier, value);
         auto image = Drawn(kRing[kAwayPosition - 1], false, true, false, true);
         ASSERT_NE(image->face, nullptr);
         if (value == 0) {

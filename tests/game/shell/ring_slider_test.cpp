@@ -192,10 +192,10 @@ TEST_F(RingSliders, BindVariableWritesAtOnceAndThenEveryChange) {
     s->setMaximum(10);
     s->setValue(3);
     s->bindVariable(40);
-    EXPECT_EQ(ScriptVarGetInt(40), 3);
+    EXPECT_EQ(ScriptVarGetInt(kVarWorldClan40), 3);
     ScriptVarSetInt(RingSliderController::kDefaultVariable, 0);
     s->setValue(6);
-    EXPECT_EQ(ScriptVarGetInt(40), 6);
+    EXPECT_EQ(ScriptVarGetInt(kVarWorldClan40), 6);
     EXPECT_EQ(ScriptVarGetInt(RingSliderController::kDefaultVariable), 0);
 }
 

@@ -115,7 +115,7 @@ TEST_F(Root, MainScreensAndTheirTransitions) {
 
 TEST_F(Root, ABattleFromAMapScreenDropsItAndOneFromElsewhereKeepsIt) {
     root->showMainScreen(7, 0);
-    root->startBattle(6);
+    root->startBattle(kBattleRaidOnClan);
     EXPECT_EQ(root->savedScreen, nullptr);
     ASSERT_NE(Current(), nullptr);
     EXPECT_EQ(Current()->kind, 1203);
@@ -124,7 +124,7 @@ TEST_F(Root, ABattleFromAMapScreenDropsItAndOneFromElsewhereKeepsIt) {
     root->showMainScreen(1, 0);
     FramesUntilStill(1000);
     CUIController* kept = root->currentScreen;
-    root->startBattle(12);
+    root->startBattle(kBattleCattleRaid);
     EXPECT_EQ(root->savedScreen, kept);
     EXPECT_EQ(Current()->kind, 1103);
     root->returnToSavedScreen();

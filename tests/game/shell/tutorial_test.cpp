@@ -57,7 +57,7 @@ protected:
         Reset(0);
         reports.clear();
         SetAchievementReporter(&Record);
-        ScriptVars[257] = CScriptValue(1);
+        ScriptVars[wymr::kVarTutorial] = CScriptValue(1);
         ScriptGameDate = int16_t(1331 * 11);
     }
     void TearDown() override {
@@ -65,7 +65,7 @@ protected:
         SetAchievementReporter(nullptr);
         CIniFile::instance().setBool("tutorialComplete", false);
         CIniFile::instance().setBool("reviewRequested", false);
-        ScriptVars[257] = CScriptValue(0);
+        ScriptVars[wymr::kVarTutorial] = CScriptValue(0);
         delete root;
         root = nullptr;
         while (ZuUIInitCount() > 0) ZuUITerminate();
@@ -180,7 +180,7 @@ TEST_F(TutorialTest, TheTutorialRaisesThePlayersMagicToOne) {
     for (const auto& c : cases) {
         player->magic = 0;
         Reset(c.step);
-        ScriptVars[257] = CScriptValue(c.tutorial ? 1 : 0);
+        ScriptVars[wymr::kVarTutorial] = CScriptValue(c.tutorial ? 1 : 0);
         if (c.scene) T().onSceneShown(c.scene);
         else T().onScreenShown(c.kind);
         EXPECT_EQ(player->magic, c.magicAfter) << c.kind << " " << c.step << " " << c.scene;
@@ -214,7 +214,7 @@ TEST_F(TutorialTest, SceneRulesWhileTheTutorialRuns) {
     for (const SceneCase& c : cases) {
         SCOPED_TRACE("scene " + std::to_string(c.scene) + " step " + std::to_string(c.step));
         Reset(c.step);
-        ScriptVars[257] = CScriptValue(c.tutorial ? 1 : 0);
+        ScriptVars[wymr::kVarTutorial] = CScriptValue(c.tutorial ? 1 : 0);
         T().onSceneShown(c.scene);
         EXPECT_EQ(Shown(), c.shown);
         EXPECT_EQ(T().observer() != nullptr, c.waitFor != nullptr);

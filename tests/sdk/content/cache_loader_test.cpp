@@ -19,7 +19,7 @@
 #include "tests/framework/util/fake_platform.h"
 #include "tests/sdk/content/cache_fixture.h"
 #include "tests/sdk/content/content_server.h"
-#include "tests/sdk/content/loopback_socket.h"
+#include "tests/framework/net_loopback/loopback_socket.h"
 #include "tests/sdk/fake_gui.h"
 
 namespace qmt::test {

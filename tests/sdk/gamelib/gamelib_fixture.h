@@ -1,4 +1,4 @@
-// The image-set tests' fixture: the SDK's locator and the image factory replaced by the
+// The image-set tests' fixture: the image locator (the SDK's resource locator) and the image factory replaced by the
 // in-memory ones for each test.
 #pragma once
 
@@ -15,11 +15,11 @@ class GamelibTest : public testing::Test {
 protected:
     void SetUp() override {
         locator_ = new MapLocator;
-        com::brightkeel::sdk::BKLib::resourceLocator = io::DResourceLocatorPtr(locator_.raw());
+        gamelib::imageResourceLocator() = io::DResourceLocatorPtr(locator_.raw());
         DImage::setFactory(microedition::lcdui::DImageFactoryPtr(new PixelFactory));
     }
     void TearDown() override {
-        com::brightkeel::sdk::BKLib::resourceLocator = nullptr;
+        gamelib::imageResourceLocator() = nullptr;
         DImage::clearFactory();
         locator_ = nullptr;
     }

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "framework/ostrel/src/gles/microedition/lcdui/image_factory.h"
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "framework/ostrel/gamelib/src/gamelib/image_font.h"
+#include "framework/ostrel/gamelib/src/gamelib/image_locator.h"
 #include "tools/imageset/imageset_writer.h"
 
 namespace qmt::test {

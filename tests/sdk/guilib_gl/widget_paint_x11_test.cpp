@@ -49,7 +49,7 @@ protected:
         render_.Start(200, 100);
         DImageFactoryGLES::install();
         locator_ = new MapLocator;
-        com::brightkeel::sdk::BKLib::resourceLocator = io::DResourceLocatorPtr(locator_.raw());
+        qmt::gamelib::imageResourceLocator() = io::DResourceLocatorPtr(locator_.raw());
         display_ = new DDisplay(0, 0);
         display_->setCurrent(DDisplayablePtr(new GuiCanvas(200, 100)));
         midlet_ = new GuiMidlet();
@@ -63,7 +63,7 @@ protected:
             midlet_ = nullptr;
             display_->setCurrent(nullptr);
             display_ = nullptr;
-            com::brightkeel::sdk::BKLib::resourceLocator = nullptr;
+            qmt::gamelib::imageResourceLocator() = nullptr;
             locator_ = nullptr;
             DImage::clearFactory();
             render_.Stop();

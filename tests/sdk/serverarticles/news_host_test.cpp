@@ -7,7 +7,7 @@
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 #include "sdk/content/serverarticles/server_articles.h"
 #include "tests/framework/net_loopback/http_server.h"
-#include "tests/sdk/content/loopback_socket.h"
+#include "tests/framework/net_loopback/loopback_socket.h"
 #include "tests/sdk/loopback_replies.h"
 #include "tests/sdk/serverad/serverad_fixture.h"
 

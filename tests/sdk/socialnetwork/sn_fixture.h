@@ -1,6 +1,5 @@
 // The social networks' tests: one event log, a GUI double that records the progress icon and
-// the error boxes (and holds a box's close for the test), a network kind and a network whose
-// features, session and stored session the test sets.
+// the error boxes (and holds a box's close for the test), and a network kind.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,12 +10,10 @@
 #include "sdk/app/sdk_wiring.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
-#include "sdk/quillcrest/quillcrest.h"
-#include "sdk/quillcrest/quillcrest_platform.h"
 #include "sdk/screens/widget_controller.h"
 #include "sdk/socialnetwork/actions/action.h"
 #include "tests/sdk/fake_gui.h"
-#include "tests/sdk/scripted_sub_network.h"
+#include "tests/sdk/socialnetwork/scripted_sub_network.h"
 
 namespace sntest {
 
@@ -72,41 +69,6 @@ public:
 
 using TestKind = qmt::test::scripted::ScriptedKind;
 
-// Sessions are answered at once with `sessionCode` and `sessionText`, unless `holdSession`
-// keeps the observer for the test.
-class TestNetwork final : public qmt::test::scripted::ScriptedSubNetwork {
-public:
-    TestNetwork()
-        : ScriptedSubNetwork(sn::ISubNetworkTypePtr(new TestKind(u"tn", u"TestNet"))),
-          platform(new bk::quillcrest::QuillcrestPlatform(
-              sn::PropertiesManagerPtr(new sn::HashtablePropertiesManager(nullptr)))) {}
-    bool isFeatureSupported(int32_t feature) override { return feature == supportedFeature; }
-
-    void obtainSession(const sn::ValueObserver<DStringPtr>& observer, const sn::ActionParams& params,
-                       void* userData) override {
-        note(std::string("session?") + (params.isShowProgress() || params.isShowErrorDialog() ? " flags" : "") +
-             (userData ? " data" : ""));
-        if (holdSession) {
-            pendingSession = observer;
-            return;
-        }
-        observer.invoke(str(sessionText), sn::ResultStatePtr(new sn::ResultState(sessionCode, nullptr)), nullptr,
-                        sn::ISubNetworkPtr(this));
-    }
-    DStringPtr getStoredSession() override { return str(storedSession); }
-    bk::quillcrest::IQuillcrestPlatformPtr getPlatform() override { return platform; }
-    void clearSessionProperties() override { note("session props cleared"); }
-
-    int32_t supportedFeature = 0;
-    int32_t sessionCode = 0;
-    const char* sessionText = "S1";
-    const char* storedSession = nullptr;
-    bool holdSession = false;
-    sn::ValueObserver<DStringPtr> pendingSession;
-    bk::quillcrest::QuillcrestPlatformPtr platform;
-};
-using TestNetworkPtr = lang::DPtr<TestNetwork>;
-
 // The SDK's wiring, its constant texts and an empty settings table; the queue started; no GUI
 // unless a test installs the double.
 class SnTest : public ::testing::Test {
@@ -132,29 +94,6 @@ protected:
     static void setting(const char* key, const char* value) {
         bk::Strings::settings->put(lang::DObjectPtr(str(key)), lang::DObjectPtr(str(value)));
     }
-};
-
-// The player service's kind first, then the test kinds gp (supported) and zz (not), with WAP
-// on, a GUI and the player service's switch set.
-class KindsTest : public SnTest {
-protected:
-    void SetUp() override {
-        SnTest::SetUp();
-        bk::BKLib::wapEnabled = true;
-        qmt::util::DVectorPtr kinds(new qmt::util::DVector());
-        for (const sn::ISubNetworkTypePtr& k : {qc, gp, zz}) kinds->addElement(lang::DObjectPtr(k));
-        bk::BKLib::registeredTypes = kinds;
-        installGui();
-        setting("V3_SN_SPRT_qc", "1");
-    }
-    void TearDown() override {
-        bk::BKLib::registeredTypes = nullptr;
-        bk::BKLib::wapEnabled = false;
-        SnTest::TearDown();
-    }
-    sn::ISubNetworkTypePtr qc = bk::quillcrest::Quillcrest::TYPE();
-    sn::ISubNetworkTypePtr gp{new TestKind(u"gp", u"GooglePlayGames")};
-    sn::ISubNetworkTypePtr zz{new TestKind(u"zz", u"Elsewhere", false)};
 };
 
 }  // namespace sntest

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "game/scene/code/scene_words.h"
+#include "game/scene/file/scene_file_format.h"
+#include "game/scene/words/scene_words.h"
+#include "game/scene/words/world_kinds.h"
 #include "tools/sceneasm/sceneasm.h"
 
 namespace {
@@ -108,6 +110,26 @@ end: end
     EXPECT_EQ(image.table, (std::vector<uint16_t>{0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE}));
 }
 
+TEST(SceneAssembler, ATableKindMayBeNamed) {
+    // The lists' names give the markers that their numbers give.
+    const SceneImage image = Assembled(R"(
+.count 8
+.table 1 kind News
+.table 2 kind MythJourney
+.table 3 kind Exploration
+.table 4 kind NewsBare
+.table 5 kind NewsNoClose
+.table 6 kind AtOnce
+.table 7 kind OtherMarker
+)");
+    EXPECT_EQ(image.table,
+              (std::vector<uint16_t>{0xFFF0, 0xFFF1, 0xFFF2, 0xFFF3, 0xFFF4, 0xFFF5, 0xFFF6, 0xFFFE}));
+    const int kinds[] = {wymr::kSceneKindNews,     wymr::kSceneKindMythJourney, wymr::kMissionExploration,
+                         wymr::kSceneKindNewsBare, wymr::kSceneKindNewsNoClose, wymr::kSceneKindAtOnce,
+                         wymr::kSceneKindOtherMarker};
+    for (int n = 0; n < 7; ++n) EXPECT_EQ(wymr::SceneKindOfMarker(image.table[n]), kinds[n]) << n;
+}
+
 TEST(SceneAssembler, TextCodesBecomeControlBytes) {
     const SceneImage image = Assembled(".count 1\n.scene 1\n.string \"{$34}{$0:58}{alt 2}a/b{/alt}{His}{his}{He}{he}{man}{him}\\x00\"");
     std::string bytes;
@@ -158,6 +180,8 @@ TEST(SceneAssembler, ErrorsNameTheLine) {
         {".count 10\n.table 12 always", "line 2: scene 12 lies above the scene count"},
         {".scene 1\n.scene 1", "line 2: scene 1 defined twice"},
         {".table 1 kind 5", "line 1: no marker gives kind 5"},
+        {".table 1 kind Raid", "line 1: no marker gives kind Raid"},
+        {".table 1 kind Newsy", "line 1: .table 1: bad entry"},
         {".frob", "line 1: unknown directive .frob"},
         {".pure_choice", "line 1: .pure_choice outside a scene"},
         {".tablecode\n.pure_choice", "line 2: .pure_choice outside a scene"},

@@ -96,14 +96,14 @@ TEST_F(CounselTest, BanditWarningGoesToTheBestHunterByRoadLevel) {
                  {40, false, "bandits.infested"}};
     for (const Case& c : cases) {
         p->BuildAdvice(kCounselNone, 0);
-        ScriptVarSetInt(80, c.level);
+        ScriptVarSetInt(kVarThreatRoads, c.level);
         p->AdviseOnBandits(c.always);
         ExpectIds({p->adviceLineIds, p->adviceLineIds + kRingSeats}, {"", c.line, ""}, "bandits");
     }
     // The best hunter already advised: the next best does not take the line.
     p->BuildAdvice(kCounselNone, 0);
     p->SetAdvice("busy", 1);
-    ScriptVarSetInt(80, 1);
+    ScriptVarSetInt(kVarThreatRoads, 1);
     p->AdviseOnBandits(true);
     EXPECT_STREQ(p->adviceLineIds[2], "bandits.fairly_safe") << "the best among the free members";
 }
@@ -124,7 +124,7 @@ TEST_F(ClanTest, CounselTextsParseAndComposeTheirSlots) {
     SetCounselTexts(t);
     CTextBuffer b;
     ComposeCounselLine(b, "y", {"Ana", "1", "3"});
-    EXPECT_STREQ(b.Text(), (std::string("Ana has 1 cow, 3 cows;  ") + WorldDeityName(4) + ".").c_str());
+    EXPECT_STREQ(b.Text(), (std::string("Ana has 1 cow, 3 cows;  ") + WorldDeityName(kDeityHealing) + ".").c_str());
     EXPECT_STREQ(CounselText("missing.id"), "missing.id");
     EXPECT_FALSE(LoadCounselTexts("rom://WyMr/no_such_file.txt"));
     EXPECT_NE(CounselTextError().find("cannot open"), std::string::npos);

@@ -11,7 +11,7 @@ protected:
     void Run(CounselTopic kind, const std::vector<Scenario>& scenarios) {
         RunScenarios(kind, scenarios, [](CPlayerClan& c) {
             c.mainDeity = 1;
-            c.clanType = 1;
+            c.clanType = kClanBalanced;
         });
     }
 };
@@ -53,9 +53,9 @@ TEST_F(CounselBoundaryTest, ClanScreen) {
               {"trait 18", {"Eig", 'm', 0, Traits({18}), kPlain}, nullptr, "clan.t18_neck_silver"},
               {"trait 29 in a tribe", {"Twn", 'm', 0, Traits({29, 13}), kPlain}, [](CPlayerClan& c) { c.tribe = 1; },
                "clan.t13_free_none"},
-              {"situation 51, Custom 2.5", {"Exp", 'm', 0, 0, With(kCustom, 2.5)}, [](CPlayerClan&) { YearOmen = 51; },
+              {"situation 51, Custom 2.5", {"Exp", 'm', 0, 0, With(kCustom, 2.5)}, [](CPlayerClan&) { YearOmen = kOmenExploringUrged; },
                "clan.sit51_explore"},
-              {"situation 51, Custom 3.5", {"Exp", 'm', 0, 0, With(kCustom, 3.5)}, [](CPlayerClan&) { YearOmen = 51; },
+              {"situation 51, Custom 3.5", {"Exp", 'm', 0, 0, With(kCustom, 3.5)}, [](CPlayerClan&) { YearOmen = kOmenExploringUrged; },
                "clan.sit51_expedition"},
               {"wounded a tenth of the adults", {"Pla", 'm', 0, 0, kPlain},
                [](CPlayerClan& c) { c.farmers.wounded = 30, SetAdults(c, 300); }, "clan.many_wounded"},
@@ -155,7 +155,7 @@ TEST_F(ClanCounselTest, ClanScreenLinesBySeat) {
            {"Fro", 'm', 0, Traits({27}), kPlainSkills},
            {"Gud", 'm', 0, Traits({6}), kPlainSkills}},
           [](CPlayerClan& c) {
-              YearOmen = 43;
+              YearOmen = kOmenUndeadRaid;
               c.weaponthanes = {5, 0, 0, 0};
           },
           {"clan.mood_all", "clan.sit43_resign", "clan.sit43_step_down", "clan.few_weaponthanes", "clan.more_hunters",
@@ -246,7 +246,7 @@ TEST_F(ClanCounselTest, FeastDialogLeavesNobodyFree) {
           [](CPlayerClan& c) {
               c.food = c.FoodNeedUntilHarvest();
               c.hunters = {2, 0, 0, 0};
-              YearOmen = 29;
+              YearOmen = kOmenExtraCalves;
           },
           {"feast.might_as_well", "feast.sit29_calves", "feast.might_as_well", "feast.d14_game"}}});
 }

@@ -61,7 +61,7 @@ TEST_F(ContentWalkTest, WorldTablesHoldEveryEntry) {
             EXPECT_NE(WorldLore("omen_saga" + std::to_string(code)), "") << "omen saga " << code;
         }
     }
-    YearOmen = -1;
+    YearOmen = kOmenNone;
     for (int faction : {29, 31, 32, 41}) {
         EXPECT_NE(WorldLore("creature" + std::to_string(faction)), "") << faction;
         EXPECT_NE(WorldLore("creatures" + std::to_string(faction)), "") << faction;

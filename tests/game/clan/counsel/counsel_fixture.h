@@ -78,7 +78,7 @@ protected:
         ClanTest::SetUp();
         PutBytes("rom/WyMr/counsel.txt", Bytes(clan_test::SampleDataText("WyMr/counsel.txt")));
         ASSERT_TRUE(LoadCounselTexts("rom://WyMr/counsel.txt")) << CounselTextError();
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         MakeWorld(6);
         ClearPendingQueue();
         InstallSceneFlow();
@@ -138,7 +138,7 @@ protected:
         for (const Boundary& b : cases) {
             TearDown();
             SetUp();
-            p->mainDeity = 1, p->clanType = 1;
+            p->mainDeity = 1, p->clanType = kClanBalanced;
             p->children[0] = 500;
             std::vector<Member> ring = {leader, b.asked};
             for (const char* n : {"Cai", "Dag", "Eir", "Fro", "Gud"}) ring.push_back({n, 'm', Deities({4, 7, 9}), 0, kPlainSkills});
@@ -239,11 +239,11 @@ protected:
             r.tradeRoute = roll(0, 2) == 0;
         }
         if (roll(0, 2) == 0) {
-            ScriptVars[311].MakeSet();
+            ScriptVars[kVarTributePayers].MakeSet();
             for (int c = 2; c <= 6; ++c)
-                if (roll(0, 1)) ScriptVars[311].AddClan(c);
+                if (roll(0, 1)) ScriptVars[kVarTributePayers].AddClan(c);
         }
-        ScriptVarSetInt(80, roll(-1, 7));
+        ScriptVarSetInt(kVarThreatRoads, roll(-1, 7));
         YearOmen = static_cast<int16_t>(roll(-1, 61));
         ScriptGameDate = static_cast<int16_t>(1335 * 11 + roll(0, 10));
         // The year's report is written: Sacred Time counsel draws no omen, which would be kept.

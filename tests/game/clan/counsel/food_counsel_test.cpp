@@ -34,7 +34,7 @@ TEST_F(FoodCounselTest, FoodScreenLinesBySeat) {
            {"Gud", 'm', Deities({17}), 0, kPlainSkills}},
           [](CPlayerClan& c) {
               c.food = 10;
-              YearOmen = 30;
+              YearOmen = kOmenPoorCalving;
           },
           {"shortage.plants_slaughter", "shortage.animals_few", "shortage.trade", "shortage.t8_failed", "shortage.sit30_unknown",
            "shortage.t27_warned", "shortage.d17_last_resort"}},
@@ -78,7 +78,7 @@ TEST_F(FoodCounselTest, SlaughterDialogEndsWithTheFoodBuilder) {
            {"Eir", 'f', 0, 0, WithSkill(kAnimals, 2)},
            {"Fro", 'm', 0, 0, WithSkill(kPlants, 3)},
            {"Gud", 'm', 0, 0, WithSkill(kAnimals, 2)}},
-          [](CPlayerClan&) { YearOmen = 3; },
+          [](CPlayerClan&) { YearOmen = kOmenLateCropTrouble; },
           {"slaughter.might_be_wise", "slaughter.herders_routine", "slaughter.d7_horse", "slaughter.t5_ruin",
            "slaughter.might_run_out", "slaughter.sit3_barley", "food.livestock_work"}}});
 }

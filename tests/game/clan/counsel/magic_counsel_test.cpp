@@ -46,7 +46,7 @@ TEST_F(MagicCounselTest, EveryMemberWhoCanSpeakGetsALine) {
           {"Dag", 'm', 0, 0, kPlain}, {"Eir", 'f', 0, 0, With(kLeadership, 3)}, {"Fro", 'm', 0, 0, kPlain},
           {"Gud", 'm', 0, 0, kPlain}});
     p->shrineMask = DeityBit(1) | DeityBit(3);
-    p->templeMask = DeityBit(9);
+    p->templeMask = DeityBit(kDeityTrade);
     const std::vector<std::string> ids = Advise(kCounselMagic);
     for (int s = 0; s < kRingSeats; ++s) EXPECT_TRUE(StartsWith(ids[s], "magic.")) << s << ": " << ids[s];
     // Cai is the magician; the first of the others is the best at Animals: the holy places' cost.
@@ -56,7 +56,7 @@ TEST_F(MagicCounselTest, EveryMemberWhoCanSpeakGetsALine) {
 }
 
 TEST_F(MagicCounselTest, OmenAsksForTheBlessingItsDeityGives) {
-    YearOmen = 30;  // poor calving: deity 17's blessing of slot 0
+    YearOmen = kOmenPoorCalving;  // poor calving: deity 17's blessing of slot 0
     struct Case {
         int8_t known;
         uint8_t mysteries;
@@ -86,9 +86,9 @@ TEST_F(MagicCounselTest, SendMythwalkByRecentQuestsAndPreparation) {
                           {0, 0, 0, 0, "send.unprepared"},   {0, 0, 2, 1, "send.good_omens"},
                           {0, 0, 2, 0, "send.good_chance"},  {0, 0, 2, -1, "send.omens_against"}};
     for (const Case& c : cases) {
-        ScriptVarSetInt(342, c.v342);
-        ScriptVarSetInt(231, c.v231);
-        ScriptVarSetInt(225, c.v225);
+        ScriptVarSetInt(kVarRecentMythwalkSeason, c.v342);
+        ScriptVarSetInt(kVarRecentMythwalk, c.v231);
+        ScriptVarSetInt(kVarQuestOmen, c.v225);
         p->clanFlags[MagicAreaSlot(MagicArea::Quests)] = static_cast<uint8_t>(c.quests);
         Ring({{"Ana", 'f', 0, 0, With(kMagic, 3)}, {"Bor", 'm', 0, 0, With(kMagic, 2)}});
         ExpectIds(Advise(kCounselSendMythwalk), {c.line, "send.fewer_deities"}, "send mythwalk");
@@ -96,15 +96,15 @@ TEST_F(MagicCounselTest, SendMythwalkByRecentQuestsAndPreparation) {
 }
 
 TEST_F(MagicCounselTest, SendMythwalkLeaderSpeaksOfTheTribeFoundingWalk) {
-    ScriptVarSetInt(231, 0);
-    ScriptVarSetInt(342, 0);
+    ScriptVarSetInt(kVarRecentMythwalk, 0);
+    ScriptVarSetInt(kVarRecentMythwalkSeason, 0);
     p->clanFlags[MagicAreaSlot(MagicArea::Quests)] = 2;
     Ring({{"Ana", 'f', 0, 0, WithSkill(kMagic, 3)}, {"Bor", 'm', 0, 0, WithSkill(kMagic, 2)},
           {"Cai", 'm', 0, 0, WithSkill(kLeadership, 3.7)}, {"Dag", 'm', 0, 0, WithSkill(kLeadership, 3.7)}});
     ExpectIds(Advise(kCounselSendMythwalk), {"send.good_chance", "send.fewer_deities", "mythwalk.found_tribe", "send.tribe_first"},
               "no tribe yet");
     // A Mythwalk made lately: the leader asks for a crisis first.
-    ScriptVarSetInt(231, 1);
+    ScriptVarSetInt(kVarRecentMythwalk, 1);
     ExpectIds(Advise(kCounselSendMythwalk), {"send.wait", "send.fewer_deities", "send.crisis_only", "send.tribe_first"},
               "quested recently");
 }
@@ -120,7 +120,7 @@ TEST_F(BuildCounselTest, DevotionLineCountsEveryHolyPlace) {
         {0, 0, 0, "0 cows and 0 goods"},
         {DeityBit(2), 0, 0, "2 cows and 4 goods"},
         {0, 0, DeityBit(16), "5 cows and 0 goods"},
-        {DeityBit(2), DeityBit(9), 0, "7 cows and 14 goods"},
+        {DeityBit(2), DeityBit(kDeityTrade), 0, "7 cows and 14 goods"},
     };
     for (const Case& c : cases) {
         p->shrineMask = c.shrines;
@@ -141,10 +141,10 @@ TEST_F(BuildCounselTest, KeeperAndTheSelectedDeity) {
     };
     const Case cases[] = {
         {4, 0, 0, false, "build.keeper_learn"},
-        {4, DeityBit(4), 0, false, "build.keeper_learn"},
+        {4, DeityBit(kDeityHealing), 0, false, "build.keeper_learn"},
         {4, 0, 0, true, "build.keeper_build_shrine"},
-        {4, DeityBit(4), 0, true, "build.keeper_temple"},
-        {4, 0, DeityBit(4), true, "build.keeper_keep_great"},
+        {4, DeityBit(kDeityHealing), 0, true, "build.keeper_temple"},
+        {4, 0, DeityBit(kDeityHealing), true, "build.keeper_keep_great"},
     };
     for (const Case& c : cases) {
         for (int8_t& k : p->blessingKnowledge[c.deity - 1]) k = c.known ? 1 : 0;
@@ -165,11 +165,11 @@ TEST_F(BuildCounselTest, BadKingStoryIsToldOnce) {
 
 TEST_F(BuildCounselTest, WarGodAtAGreatTempleInAPeaceClan) {
     p->greatTempleMask = DeityBit(8);
-    p->clanType = 2;
+    p->clanType = kClanPeace;
     Ring({{"Ana", 'm', 0, 0, {1, 1, 4, 3, 1, 1, 1}}, {"Bor", 'm', Deities({4}), 0, kPlain}, {"Cai", 'm', 0, 0, With(kCombat, 3)}});
     ExpectIds(Advise(kCounselBuild, 8), {"build.d8_peace_clan", "build.d8_death"}, "great temple of the war god");
     p->greatTempleMask = 0;
-    p->clanType = 1;
+    p->clanType = kClanBalanced;
     ExpectIds(Advise(kCounselBuild, 8), {"build.d8_shrine_warriors|build.d8_stronger", "build.d8_death",
                                          "build.d8_shrine_warriors|build.d8_stronger"},
               "no holy place");
@@ -249,7 +249,7 @@ TEST_F(MagicCounselTest, MythwalksCountedSinceTheProphecy) {
                  {true, 0, "mythwalk.performed_none_since"},
                  {true, 1, "mythwalk.performed_since"}};
     for (const auto& c : cases) {
-        ScriptVarSetInt(76, 2);
+        ScriptVarSetInt(kVarGameLength, 2);
         ScriptVars[kVarProphecySpoken].Clear();
         if (c.spoken) ScriptVars[kVarProphecySpoken].AssignBool(true);
         std::fill(std::begin(p->mythwalkActive), std::end(p->mythwalkActive), false);
@@ -314,7 +314,7 @@ TEST_F(MagicBoundaryTest, RowsOfTheMagicScreen) {
             if (more) more(c);
         };
     };
-    auto chaos = [](int n) { return [=](CPlayerClan&) { ScriptVarSetInt(83, n); }; };
+    auto chaos = [](int n) { return [=](CPlayerClan&) { ScriptVarSetInt(kVarThreatChaos, n); }; };
     CheckSeat(kCounselMagic,
               {
                   {"rain, Plants 2.5", Asked('m', {{kPlants, 2.5}}), omen(26), "magic.sit26_rain"},
@@ -322,12 +322,12 @@ TEST_F(MagicBoundaryTest, RowsOfTheMagicScreen) {
                   {"rain in force", Asked('m', {{kPlants, 2.5}}), omen(26, [](CPlayerClan& c) { c.blessingCountdown[14][1] = 2; }),
                    "!magic.sit26_rain"},
                   {"sun, Plants 2.5", Asked('m', {{kPlants, 2.5}}), omen(24), "magic.sit24_sun"},
-                  {"drought, Plants 2.5", Asked('m', {{kPlants, 2.5}}), [](CPlayerClan&) { ScriptVarSetInt(371, 1); },
+                  {"drought, Plants 2.5", Asked('m', {{kPlants, 2.5}}), [](CPlayerClan&) { ScriptVarSetInt(kVarDrought, 1); },
                    "magic.drought_mythwalk"},
                   {"Leadership 4, two battles lost", Asked('m', {{kLeadership, 4}}), streak(-2), "magic.d8_luck"},
                   {"Leadership 4, one battle lost", Asked('m', {{kLeadership, 4}}), streak(-1), "magic.king_god_place"},
                   {"Leadership 3, a shrine of deity 15", Asked('m', {{kLeadership, 3}}),
-                   [](CPlayerClan& c) { c.shrineMask = DeityBit(15); }, "!magic.king_god_place"},
+                   [](CPlayerClan& c) { c.shrineMask = DeityBit(kDeityKingGod); }, "!magic.king_god_place"},
                   {"a man, chaos 2", Asked('m', {}), chaos(2), "magic.chaos_d18"},
                   {"a man, chaos 1", Asked('m', {}), chaos(1), "!magic.chaos_d18"},
                   {"a woman, chaos 2", Asked('f', {}), chaos(2), "!magic.chaos_d18"},
@@ -339,7 +339,7 @@ TEST_F(MagicBoundaryTest, RowsOfTheMagicScreen) {
     // The leader is the magician here.
     auto walk = [](int16_t points) {
         return [=](CPlayerClan& c) {
-            YearOmen = 57;
+            YearOmen = kOmenAskedMythwalk;
             c.magic = points;
         };
     };
@@ -350,9 +350,9 @@ TEST_F(MagicBoundaryTest, RowsOfTheMagicScreen) {
                   {"3 points", Asked('m', {{kMagic, 3.5}}), walk(3), "magic.sit57_adequate"},
                   {"2 points", Asked('m', {{kMagic, 3.5}}), walk(2), "magic.sit57_weak"},
                   {"Magic 3", Asked('m', {{kMagic, 3}}), walk(7), "magic.sit57_risky"},
-                  {"attempted this year", Asked('m', {{kMagic, 3}}), [&](CPlayerClan& c) { walk(7)(c), ScriptVarSetInt(550, 1); },
+                  {"attempted this year", Asked('m', {{kMagic, 3}}), [&](CPlayerClan& c) { walk(7)(c), ScriptVarSetInt(kVarMythwalkAttempted, 1); },
                    "!magic.sit57_risky"},
-                  {"deity 15's blessings unknown", Asked('m', {{kMagic, 3}}), [](CPlayerClan& c) { c.blessingKnowledge[14][0] = 0, c.deityList = DeityBit(15); },
+                  {"deity 15's blessings unknown", Asked('m', {{kMagic, 3}}), [](CPlayerClan& c) { c.blessingKnowledge[14][0] = 0, c.deityList = DeityBit(kDeityKingGod); },
                    "magic.unknown_still"},
                   {"only deity 2's unknown", Asked('m', {{kMagic, 3}}), [](CPlayerClan& c) { c.blessingKnowledge[1][0] = 0, c.deityList = DeityBit(2); },
                    "!magic.unknown_still"},
@@ -380,14 +380,14 @@ TEST_F(MagicBoundaryTest, SendMythwalkChecksTheRingsDeities) {
     std::vector<Member> ring;
     for (int d = 1; d <= 7; ++d) ring.push_back({"Mem", 'm', Deities({d}), 0, WithSkill(kMagic, 1 + d * 0.25)});
     Ring(ring);
-    ScriptVarSetInt(1280, 0);
+    ScriptVarSetInt(kVarSevenDeitiesRing, 0);
     // The best magician sits in seat 6, the second in seat 5.
     EXPECT_EQ(Advise(kCounselSendMythwalk)[5], "send.seven_deities");
     ring[0].deities = Deities({2});
     TearDown();
     SetUp();
     Ring(ring);
-    ScriptVarSetInt(1280, 1);
+    ScriptVarSetInt(kVarSevenDeitiesRing, 1);
     EXPECT_EQ(Advise(kCounselSendMythwalk)[5], "send.fewer_deities");
 }
 

@@ -64,9 +64,9 @@ TEST_F(RelationsCounselTest, RelationsScreenLinesBySeat) {
            {"Fro", 'm', 0, 0, WithSkill(kLeadership, 1.6)},
            {"Gud", 'm', 0, 0, WithSkill(kCustom, 1.5)}},
           [](CPlayerClan&) {
-              ScriptVars[311].MakeSet();
-              ScriptVars[311].AddClan(2);
-              ScriptVars[311].AddClan(5);
+              ScriptVars[kVarTributePayers].MakeSet();
+              ScriptVars[kVarTributePayers].AddClan(2);
+              ScriptVars[kVarTributePayers].AddClan(5);
           },
           {"relations.friends_and_foes", "relations.tribute", "relations.t22_form_tribe", "relations.t11_marriage",
            "relations.d4_end_feud", "relations.about_gifts", "relations.about_law"}},
@@ -75,7 +75,7 @@ TEST_F(RelationsCounselTest, RelationsScreenLinesBySeat) {
           {{"Ana", 'f', 0, 0, WithSkill(kLeadership, 3)}, {"Bor", 'm', 0, 0, WithSkill(kLeadership, 2.5)},
            {"Cai", 'm', 0, 0, WithSkill(kLeadership, 2.5)}},
           [](CPlayerClan&) {
-              YearOmen = 9;
+              YearOmen = kOmenSevereWinter;
               ScriptGameDate = 1335 * 11 + 6;
           },
           {"relations.friends_and_foes", "relations.sit9_freezing", "relations.about_gifts"}}});
@@ -109,7 +109,7 @@ TEST_F(RelationsCounselTest, EmissaryDialogLinesBySeat) {
            {"Eir", 'f', 0, Traits({14}), kPlainSkills},
            {"Fro", 'm', 0, 0, WithSkill(kMagic, 3)},
            {"Gud", 'm', 0, 0, kPlainSkills}},
-          [](CPlayerClan&) { ScriptVarSetInt(294, 0); },
+          [](CPlayerClan&) { ScriptVarSetInt(kVarMostAlliances, 0); },
           {"emissary.alliance_too_many", "emissary.low_esteem_feud", "bandits.safe", "emissary.d4_peace", "emissary.t14_repay",
            "emissary.learn_d9", ""}}});
     EXPECT_EQ(p->adviceTexts[3], "We should try to make peace with the " + ClanByIndex(3)->name + " clan.");
@@ -144,7 +144,7 @@ TEST_F(RelationsCounselTest, GiftsDialogLinesBySeat) {
            {"Gud", 'm', 0, 0, WithSkill(kCustom, 3)}},
           [](CPlayerClan& c) {
               c.farmersMood = 10;
-              YearOmen = 39;
+              YearOmen = kOmenHarmony;
           },
           {"gifts.pointless_farmers", "gifts.t24_farmers", "gifts.d3_earth", "gifts.t23_d15_generous", "gifts.t4_nothing_ours",
            "gifts.pointless", "gifts.sit39_harmony"}},
@@ -270,7 +270,7 @@ TEST_F(RelationsBoundaryTest, EmissaryDialog) {
     auto asked = [&](uint32_t deities, std::vector<double> s) { return Member{"Ask", 'm', deities, 0, s}; };
     const Member plain = asked(0, quiet());
     auto population = [](int16_t food) { return [=](CPlayerClan& c) { SetPopulation(c, 600), c.food = food; }; };
-    auto mostAlliances = [](int n) { return Knowing({{2, 10, 1, 0, 0}, {3, 5, 0, 0, 0}}, [=](CPlayerClan&) { ScriptVarSetInt(294, n); }); };
+    auto mostAlliances = [](int n) { return Knowing({{2, 10, 1, 0, 0}, {3, 5, 0, 0, 0}}, [=](CPlayerClan&) { ScriptVarSetInt(kVarMostAlliances, n); }); };
     CheckSeat(kCounselEmissary,
               {
                   {"one ally, room for one", plain, mostAlliances(1), "emissary.alliance"},

@@ -53,7 +53,7 @@ TEST_F(RingRemarksTest, WithAChiefEachPersonSpeaksForItsKind) {
         {"unlisted kind", 9, 30, 0, 0, 1, 192},
     };
     AddPersons(off);
-    p->clanType = 0;
+    p->clanType = kClanWar;
     Advise(kCounselReorganize);
     EXPECT_EQ(p->Person(1)->adviceLine, 192) << "the chief, a noble of no class";
     EXPECT_EQ(p->Person(2)->adviceLine, 37) << "a trickster on the ring aged 20";
@@ -90,7 +90,7 @@ TEST_F(RingRemarksTest, LaddersByAgeClassAndYears) {
     AddPersons(off);
     CPerson& farmer = *p->Person(5 + static_cast<int>(off.size()));
     farmer.skills[0] = 4;  // Animals beats the ring's 3
-    p->clanType = 2;
+    p->clanType = kClanPeace;
     Advise(kCounselReorganize);
     EXPECT_EQ(p->Person(2)->adviceLine, 108) << "a veteran healer";
     EXPECT_EQ(p->Person(3)->adviceLine, 192) << "a magician of 55 is no veteran";
@@ -98,7 +98,7 @@ TEST_F(RingRemarksTest, LaddersByAgeClassAndYears) {
     EXPECT_EQ(p->Person(5)->adviceLine, 44) << "a trickster of 60 on the ring";
     Check(off, 6);
     // The subject of variable 194 on the ring: eager for three years, then settled.
-    ScriptVars[194].AssignInt(kScriptPersonTag << 16 | 2);
+    ScriptVars[kVarCreatedPerson194].AssignInt(kScriptPersonTag << 16 | 2);
     p->Person(2)->yearsOnRing = 3;
     Advise(kCounselReorganize);
     EXPECT_EQ(p->Person(2)->adviceLine, 33);
@@ -139,8 +139,8 @@ TEST_F(RingRemarksTest, AbsentSickGoneAndTheNamedPersons) {
     p->Person(4)->adviceLine = 77;
     p->Person(5)->status = 3;
     p->Person(5)->adviceLine = 5;
-    ScriptVars[194].AssignInt(kScriptPersonTag << 16 | 6);
-    ScriptVars[265].AssignInt(kScriptPersonTag << 16 | 7);
+    ScriptVars[kVarCreatedPerson194].AssignInt(kScriptPersonTag << 16 | 6);
+    ScriptVars[kVarCreatedPerson265].AssignInt(kScriptPersonTag << 16 | 7);
     Advise(kCounselReorganize);
     const int16_t want[] = {0, 1, 77, -1, 35, 194};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(p->Person(2 + i)->adviceLine, want[i]) << "person " << 2 + i;

@@ -13,7 +13,7 @@ class SacredTimeCounselTest : public CounselTest {
 protected:
     void SetUp() override {
         CounselTest::SetUp();
-        p->clanType = 1;
+        p->clanType = kClanBalanced;
         p->mainDeity = 1;
         p->lastReportYear = 1335;
         p->magic = 4;
@@ -32,7 +32,7 @@ TEST_F(SacredTimeCounselTest, NoMagicGivesOnlyTheBadYearLines) {
               {"sacred.nomagic_ancestors", "sacred.nomagic_d4_strength", "sacred.nomagic_none", "sacred.nomagic_t5_oh_no",
                "sacred.nomagic_d15_strong"},
               "no magic");
-    EXPECT_EQ(YearOmen, -1) << "no omen is drawn without magic";
+    EXPECT_EQ(YearOmen, kOmenNone) << "no omen is drawn without magic";
 }
 
 TEST_F(SacredTimeCounselTest, DevoteLineEndsByWhatIsLeft) {
@@ -63,7 +63,7 @@ TEST_F(SacredTimeCounselTest, CropAllotmentEarmarksForTheHerds) {
 }
 
 TEST_F(SacredTimeCounselTest, OmenPatternOfAnUnknownBlessing) {
-    YearOmen = 30;
+    YearOmen = kOmenPoorCalving;
     struct Case {
         int16_t clanType;  // a war clan has no mysteries area
         int8_t known;
@@ -134,13 +134,13 @@ TEST_F(SacredTimeBoundaryTest, OmenRowsAndTheGeneralRows) {
                   {"trait 14, magic 7", {"Ask", 'm', 0, Traits({14}), kPlainSkills}, Year(-1, 7), "sacred.t14_nothing"},
                   {"trait 14, magic 8", {"Ask", 'm', 0, Traits({14}), kPlainSkills}, Year(-1, 8), "sacred.t14_reserve"},
                   {"trait 23", {"Ask", 'm', 0, Traits({23}), kPlainSkills}, Year(-1), "sacred.t23_spend_all"},
-                  {"a crop omen from a prior year", man, Year(-1, 4, [](CPlayerClan&) { ScriptVarSetInt(544, 1); }),
+                  {"a crop omen from a prior year", man, Year(-1, 4, [](CPlayerClan&) { ScriptVarSetInt(kVarLostRitesArea1, 1); }),
                    "sacred.prior_crops"},
-                  {"a war omen from a prior year", man, Year(-1, 4, [](CPlayerClan&) { ScriptVarSetInt(551, 1); }),
+                  {"a war omen from a prior year", man, Year(-1, 4, [](CPlayerClan&) { ScriptVarSetInt(kVarLostRitesArea7, 1); }),
                    "sacred.prior_war"},
-                  {"quested recently, Magic 2.5", skill(kMagic, 2.5), Year(-1, 4, [](CPlayerClan&) { ScriptVarSetInt(231, 1); }),
+                  {"quested recently, Magic 2.5", skill(kMagic, 2.5), Year(-1, 4, [](CPlayerClan&) { ScriptVarSetInt(kVarRecentMythwalk, 1); }),
                    "sacred.quested_recently|sacred.battle_idle"},
-                  {"quested recently, Magic 2", skill(kMagic, 2), Year(-1, 4, [](CPlayerClan&) { ScriptVarSetInt(231, 1); }),
+                  {"quested recently, Magic 2", skill(kMagic, 2), Year(-1, 4, [](CPlayerClan&) { ScriptVarSetInt(kVarRecentMythwalk, 1); }),
                    "!sacred.quested_recently"},
               },
               {"Lea", 'm', 0, 0, WithSkill(kLeadership, 4)});

@@ -68,7 +68,7 @@ TEST_F(SacrificeCounselTest, MysteriesPointsLetAMagicianSpeakOfThem) {
 
 TEST_F(SacrificeCounselTest, OmenRowsShareOneOnceFlag) {
     for (int8_t& k : p->blessingKnowledge[10]) k = 1;
-    YearOmen = 38;
+    YearOmen = kOmenReputationSuffers;
     StandardRing();
     const std::vector<std::string> ids = Advise(kCounselSacrifice, 11);
     EXPECT_EQ(ids[2], "magic.omen_ask");

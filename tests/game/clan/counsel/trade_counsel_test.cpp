@@ -30,7 +30,7 @@ TEST_F(TradeCounselTest, TradeScreenLinesBySeat) {
           {"Eir", 'f', 0, Traits({30}), kPlainSkills},
           {"Fro", 'm', 0, 0, kPlainSkills},
           {"Gud", 'm', 0, Traits({8}), kPlainSkills}});
-    YearOmen = 12;
+    YearOmen = kOmenBadForExploring;
     ExpectIds(Advise(kCounselTrade),
               {"trade.permanent_route", "trade.sell_cattle",
                "trade.profit_reckon_about|trade.profit_reckon_around|trade.profit_hard_about|trade.profit_hard_around",
@@ -47,7 +47,7 @@ TEST_F(TradeCounselTest, TradeScreenLinesBySeat) {
     }
     ASSERT_EQ(p->TradeRouteCount(), p->TradeRouteCapacity());
     p->cows = 300;
-    YearOmen = -1;
+    YearOmen = kOmenNone;
     ExpectIds(Advise(kCounselTrade), {"trade.enlarge_temple", "trade.buy_cattle"}, "all partners kept, a small herd");
 }
 
@@ -125,7 +125,7 @@ TEST_F(TradeBoundaryTest, MarketProfitByLevel) {
         Routes(*p, k.routes);
         p->clanFlags[MagicAreaSlot(MagicArea::Trade)] = static_cast<int16_t>(k.tradePoints);
         if (k.blessing) p->blessingCountdown[8][1] = 2;
-        ScriptVarSetInt(246, k.percent);
+        ScriptVarSetInt(kVarMarketProfitPercent, k.percent);
         Ring({{"Ana", 'f', 0, 0, WithSkill(kBargaining, 4)}, {"Bor", 'm', 0, 0, WithSkill(kBargaining, 3)},
               {"Cai", 'm', 0, 0, WithSkill(kBargaining, 2.5)}});
         const std::string line = Line("trade.profit_", Advise(kCounselTrade), *p);
@@ -150,7 +150,7 @@ TEST_F(TradeBoundaryTest, TradeScreen) {
                   {"3 partners of 4", trader, horses(20, [](CPlayerClan& c) { Routes(c, 3); }), "trade.permanent_route"},
                   {"7 of 7 with a great temple", trader, horses(20, [](CPlayerClan& c) {
                        Routes(c, 7);
-                       c.greatTempleMask = DeityBit(9);
+                       c.greatTempleMask = DeityBit(kDeityTrade);
                    }),
                    "trade.permanent_route"},
                   {"5 partners of 4", trader, horses(28, [](CPlayerClan& c) { Routes(c, 5); }), "trade.sell_horses"},
@@ -199,16 +199,16 @@ TEST_F(TradeBoundaryTest, TradeScreen) {
                   {"Bargaining 2.5", {"Bar", 'm', 0, 0, WithSkill(kBargaining, 2.5)}, horses(20),
                    "trade.profit_reckon_about|trade.profit_reckon_around|trade.profit_hard_about|trade.profit_hard_around"},
                   {"Bargaining 2", {"Bar", 'm', 0, 0, WithSkill(kBargaining, 2)}, horses(20), ""},
-                  {"the rainbow", plain, horses(20, [](CPlayerClan&) { ScriptVarSetInt(385, 1); }), "trade.rainbow"},
+                  {"the rainbow", plain, horses(20, [](CPlayerClan&) { ScriptVarSetInt(kVarCaravanTradePercent, 1); }), "trade.rainbow"},
                   {"trait 28, no treasure", t28, treasures(0), "trade.t28_no_treasure"},
                   {"trait 28, one treasure", t28, treasures(1), "trade.t28_one_treasure"},
                   {"trait 28, two treasures", t28, treasures(2), "trade.t28_more_treasures"},
                   {"trait 29 without a tribe", t29, horses(20), "trade.t29_tribe"},
                   {"trait 29 in a tribe", t29, horses(20, [](CPlayerClan& c) { c.tribe = 1; }), ""},
                   {"the holy mountain, counting", plain, omen(44), "trade.sit44_mountain"},
-                  {"the holy mountain, other targets", plain, omen(44, [](CPlayerClan&) { ScriptVarSetInt(547, 1); }), ""},
+                  {"the holy mountain, other targets", plain, omen(44, [](CPlayerClan&) { ScriptVarSetInt(kVarHolyMountainOmenCopy, 1); }), ""},
                   {"the northwest, counting", plain, omen(46), "trade.sit46_northwest"},
-                  {"the northwest, other targets", plain, omen(46, [](CPlayerClan&) { ScriptVarSetInt(552, 1); }), ""},
+                  {"the northwest, other targets", plain, omen(46, [](CPlayerClan&) { ScriptVarSetInt(kVarNorthwestOmenCopy, 1); }), ""},
                   {"situation 3 says nothing here", plain, omen(3), ""},
                   {"situation 2", plain, omen(2), "trade.sit2_poor_goods"},
                   {"deity 6", {"Ear", 'm', Deities({6}), 0, kPlainSkills}, horses(20), "trade.d3_eat"},

@@ -182,13 +182,13 @@ TEST_F(WarCounselTest, MagicianCountsTheWarPointsOfSacredTime) {
 
 TEST_F(WarCounselTest, RaidPromisesNameTheClans) {
     Ring({{"Ana", 'm', 0, 0, With(kLeadership, 3)}});
-    ScriptVars[309].MakeSet();
-    ScriptVars[309].AddClan(2);
+    ScriptVars[kVarPromisedNoRaid309].MakeSet();
+    ScriptVars[kVarPromisedNoRaid309].AddClan(2);
     ExpectIds(Advise(kCounselRaid), {"war.promised_one"}, "one");
     EXPECT_EQ(p->adviceTexts[0], "We promised not to raid the " + ClanByIndex(2)->name + " clan.");
-    ScriptVars[314].MakeSet();
-    ScriptVars[314].AddClan(3);
-    ScriptVars[314].AddClan(4);
+    ScriptVars[kVarPromisedNoRaid314].MakeSet();
+    ScriptVars[kVarPromisedNoRaid314].AddClan(3);
+    ScriptVars[kVarPromisedNoRaid314].AddClan(4);
     Advise(kCounselRaid);
     const std::string text = p->adviceTexts[0];
     EXPECT_EQ(text.rfind("We promised not to raid the ", 0), 0u) << text;
@@ -347,7 +347,7 @@ TEST_F(WarBoundaryTest, RowsOfTheWarScreen) {
             c.lastRaidSuffered.clan = static_cast<int16_t>(clan);
         };
     };
-    auto ancestors = [](CPlayerClan&) { ScriptVarSetInt(131, 5); };
+    auto ancestors = [](CPlayerClan&) { ScriptVarSetInt(kVarWorstEnemiesAnswer, 5); };
     auto holyPlace19 = [](CPlayerClan& c) { c.shrineMask = DeityBit(19); };
     CheckSeat(kCounselWar,
               {
@@ -400,9 +400,9 @@ TEST_F(WarBoundaryTest, RowsOfTheWarScreen) {
                   {"traits 4 and 15, a holy place of deity 19", traits({4, 15}), holyPlace19, "war.t15_mans_job"},
                   {"trait 4, cattle raids blessed", traits({4}), Omen(50), "war.sit50_cattle"},
                   // The last words.
-                  {"a peace clan's trait 30", traits({30}), [](CPlayerClan& c) { c.clanType = 2; }, "war.peace_clan_raid"},
-                  {"a war clan's trait 30", traits({30}), [](CPlayerClan& c) { c.clanType = 0; }, ""},
-                  {"a war clan's trait 16", traits({16}), [](CPlayerClan& c) { c.clanType = 0; }, "war.war_clan_restraint"},
+                  {"a peace clan's trait 30", traits({30}), [](CPlayerClan& c) { c.clanType = kClanPeace; }, "war.peace_clan_raid"},
+                  {"a war clan's trait 30", traits({30}), [](CPlayerClan& c) { c.clanType = kClanWar; }, ""},
+                  {"a war clan's trait 16", traits({16}), [](CPlayerClan& c) { c.clanType = kClanWar; }, "war.war_clan_restraint"},
                   {"Combat 1.9", skill(kCombat, 1.9), nullptr, ""},
               });
 }

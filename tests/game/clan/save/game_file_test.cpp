@@ -43,7 +43,7 @@ protected:
         clan_test::ClearTestMap();
         ClearExplorationGrid();
         SagaLog().Reset();
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         GameCalendar = {};
         ClanTest::TearDown();
     }
@@ -71,7 +71,7 @@ TEST_F(GameFileTest, SaveLoadSaveIsByteIdentical) {
     resetMapState();
     ScriptResetAllVars();
     SagaLog().Reset();
-    YearOmen = -1;
+    YearOmen = kOmenNone;
     ASSERT_TRUE(LoadGameFile("ram://Save/one.wymr"));
     EXPECT_EQ(ClanCount(), 44);
     EXPECT_EQ(PlayerClan()->PersonCount(), 6);

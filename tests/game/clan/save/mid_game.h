@@ -39,14 +39,14 @@ inline void MakeMidGame() {
     CTribe* tribe = new CTribe("Haldrun");
     for (int16_t c = 2; c <= 4; ++c) ClanByIndex(c)->JoinTribe(tribe->id);
     ScriptVarSetInt(300, 7);
-    ScriptVarSetText(178, "\n");
+    ScriptVarSetText(kVarNewLine, "\n");
     SetExplorationCell(0, 0, true);
     SetExplorationCell(31, 26, true);
     SetExplorationCell(5, 7, true);
     QueueScene(30, 2);
-    QueuePendingMission(kPendingRaidOnPlayer, 3, 5, 2);
+    QueuePendingMission(kMissionRaid, 3, 5, 2);
     if (int16_t* plays = ScenePlayCounts()) plays[0] = 4;
-    YearOmen = 12;
+    YearOmen = kOmenBadForExploring;
     GameCalendar.forecast = 5, GameCalendar.previousForecast = 3, GameCalendar.gameLength = 2;
     ScriptGameDate = kNewGameDate + 11 * 3 + 4;
     SagaLog().Reset();

@@ -49,7 +49,7 @@ protected:
         clan->treasures = TreasureSet();
         clan->Relation(2).adjacent = true;
         // No battle events interrupt the fights of these tests, and no scene asked for them.
-        ScriptVarSetBool(345, true);
+        ScriptVarSetBool(wymr::kVarNoBattleEvent, true);
         battleRequested = 0;
     }
     void TearDown() override {
@@ -66,7 +66,7 @@ protected:
     }
     static void Target(int c) {
         ScriptLoadClan(int16_t(c));
-        ScriptVars[33] = ScriptAccumulator;
+        ScriptVars[wymr::kVarOpponent] = ScriptAccumulator;
     }
     void Treasures(int n) {
         for (int i = 0; i < n; ++i) clan->treasures.AddTreasure(kBattleTreasureKinds[i]);
@@ -180,15 +180,15 @@ TEST_F(BattleScreen, DefensiveChoicesReachTheCombatRules) {
         EXPECT_EQ(b.ours.tactic, c.tactic);
         EXPECT_EQ(b.ours.magic, 2);
         EXPECT_EQ(b.treasure, clan->NthTreasureId(c.treasure));
-        EXPECT_EQ(ScriptVarGetInt(96), c.objective);
+        EXPECT_EQ(ScriptVarGetInt(wymr::kVarBattleObjective), c.objective);
         EXPECT_EQ(battle->sacrifices, c.sacrifices);
         EXPECT_TRUE(b.finished);
     }
 }
 
 TEST_F(BattleScreen, OffensiveChoicesReachTheRaidRules) {
-    ScriptVarSetInt(87, 30);
-    ScriptVarSetInt(89, 5);
+    ScriptVarSetInt(wymr::kVarFootmen, 30);
+    ScriptVarSetInt(wymr::kVarWeaponthanes, 5);
     struct Case {
         const char* name;
         bool bothSacrifices;
@@ -222,7 +222,7 @@ TEST_F(BattleScreen, OffensiveChoicesReachTheRaidRules) {
         EXPECT_EQ(b.ours.sacrifices, c.sacrifices);
         EXPECT_EQ(b.ours.objective, c.objective);
         EXPECT_EQ(b.ours.tactic, c.tactic);
-        EXPECT_EQ(ScriptVarGetInt(96), c.objective);
+        EXPECT_EQ(ScriptVarGetInt(wymr::kVarBattleObjective), c.objective);
         EXPECT_EQ(b.treasure, 0);
     }
 }
@@ -312,7 +312,7 @@ TEST_F(BattleScreen, TheScreenHoldsThePictureStoryAndEveryControl) {
     auto* battle = Open(6);
     ASSERT_NE(battle, nullptr);
     EXPECT_EQ(battle->magicSlider->maximum, 6);
-    EXPECT_EQ(Caption(battle->sacrificeBoxes[0]), std::string("Sacrifice to ") + WorldDeityName(15));
+    EXPECT_EQ(Caption(battle->sacrificeBoxes[0]), std::string("Sacrifice to ") + WorldDeityName(wymr::kDeityKingGod));
     EXPECT_EQ(Caption(battle->sacrificeBoxes[1]), std::string("Sacrifice to ") + WorldDeityName(8));
     EXPECT_EQ(Caption(battle->introText).rfind("We're being raided by the ", 0), 0u) << Caption(battle->introText);
     // The battle's picture of the sample data on the picture button.
@@ -352,11 +352,11 @@ TEST_F(BattleScreen, TheTutorialHearsOfBothBattles) {
     // The tutorial game without magic hears at once that there is none to set.
     CDeferredCalls::instance().cancelTarget(&Tutorial::instance());
     clan->magic = 0;
-    ScriptVarSetBool(257, true);
+    ScriptVarSetBool(wymr::kVarTutorial, true);
     next.count = 0;
     Open<OffensiveBattleController>(5);
     EXPECT_EQ(next.count, Tutorial::instance().step() < 36 ? 1 : 0);
-    ScriptVarSetBool(257, false);
+    ScriptVarSetBool(wymr::kVarTutorial, false);
 }
 
 // The results page.
@@ -415,7 +415,7 @@ TEST_F(BattleResults, LossesByRowAndSide) {
     const int values[] = {10, 12, 6, 4, 3, 5, 2, 1};  // variables 118 to 125
     for (int i = 0; i < 8; ++i) ScriptVarSetInt(int16_t(118 + i), values[i]);
     // Read as 16-bit values.
-    ScriptVarSetInt(119, 65536 + 12);
+    ScriptVarSetInt(wymr::kVarTheirFootmenKilled, 65536 + 12);
     PostCounter next(notifTutorialNext);
     BattleResultsController* results = Show(2);
     ASSERT_NE(results, nullptr);
@@ -462,13 +462,13 @@ TEST_F(BattleResults, TheEnemyOverItsColumnAndItsTroopWords) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.clanIndex > ClanCount()) ScriptVarSetInt(33, c.clanIndex);
+        if (c.clanIndex > ClanCount()) ScriptVarSetInt(wymr::kVarOpponent, c.clanIndex);
         else if (c.clanIndex > 0) Target(c.clanIndex);
         else if (c.clanIndex == 0) {
             ScriptLoadTribe(tribe->id);
-            ScriptVars[33] = ScriptAccumulator;
+            ScriptVars[wymr::kVarOpponent] = ScriptAccumulator;
         } else {
-            ScriptVarSetInt(33, 0);
+            ScriptVarSetInt(wymr::kVarOpponent, 0);
         }
         BattleResultsController* results = Show(2);
         ASSERT_NE(results, nullptr);
@@ -533,7 +533,7 @@ TEST_F(BattleResults, ALongTextPushesTheTableDown) {
 // it, the season loop shows the results over it, and closing them moves the game on.
 TEST_F(BattleResults, ARaidOnTheClanFromTheRootThroughItsResults) {
     root->currentScreen = nullptr;
-    root->startBattle(6);
+    root->startBattle(wymr::kBattleRaidOnClan);
     auto* battle = dynamic_cast<DefensiveBattleController*>(root->currentScreen);
     ASSERT_NE(battle, nullptr);
     EXPECT_EQ(root->currentKind, kScreenScene);
@@ -549,7 +549,7 @@ TEST_F(BattleResults, ARaidOnTheClanFromTheRootThroughItsResults) {
     ASSERT_NE(results, nullptr) << "the results are shown over the battle";
     EXPECT_TRUE(results->sceneId == 2 || results->sceneId == 3) << results->sceneId;
     EXPECT_EQ(Table(results)[1], ClanByIndex(2)->name);
-    EXPECT_EQ(Table(results)[2], std::to_string(ScriptVars[122].ToShort()));
+    EXPECT_EQ(Table(results)[2], std::to_string(ScriptVars[wymr::kVarOurWeaponthanesKilled].ToShort()));
     results->tappedCancel();
     FramesUntilStill();
     EXPECT_NE(root->currentScreen, battle) << "the game moved on";
@@ -565,7 +565,7 @@ protected:
         BattleScreen::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(LoadSceneFile("rom://WyMr/scenes.dat"));
-        ScriptVarSetBool(345, false);
+        ScriptVarSetBool(wymr::kVarNoBattleEvent, false);
         // A moment of the fight needs a fighter at home whom it can name.
         if (clan->PersonCount() == 0) clan->AddRandomPerson();
         for (int id = 1; id <= clan->PersonCount(); ++id) {
@@ -591,7 +591,7 @@ TEST_F(DefenceWithAnEvent, EveryAnswerOfTheFightsPageEndsInTheResults) {
         SCOPED_TRACE(answer);
         clan->raidsSuffered.clear();
         root->currentScreen = nullptr;
-        root->startBattle(6);
+        root->startBattle(wymr::kBattleRaidOnClan);
         auto* battle = dynamic_cast<DefensiveBattleController*>(root->currentScreen);
         ASSERT_NE(battle, nullptr);
         root->RenderContents(nullptr);
@@ -650,12 +650,12 @@ TEST_F(DefenceWithAnEvent, EveryPageThatBreaksAFightOffConcludesItWhateverTheAns
             ClearPendingScenes();
             clan->raidsSuffered.clear();
             Target(2);
-            clan->BattleBriefing(6);
+            clan->BattleBriefing(wymr::kBattleRaidOnClan);
             if (page == kCharmFailed) {
-                ScriptVarSetBool(345, true);
+                ScriptVarSetBool(wymr::kVarNoBattleEvent, true);
                 QueueScene(kCharmFailed, -1000);
             } else {
-                ScriptVarSetBool(345, false);
+                ScriptVarSetBool(wymr::kVarNoBattleEvent, false);
                 clan->battle.forcedEvent = page;
                 // Moment 37 turns into 38 on some rolls of its die: keep it 37.
                 if (page == 37) clan->battle.presetEventRoll = 1;

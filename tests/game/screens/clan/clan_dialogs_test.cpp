@@ -120,7 +120,7 @@ TEST_F(DecisionDialog, RecruitingNeedsASourceAndATribeForTheTribeBox) {
     EXPECT_EQ(dialog->sourceMask(), 17);
     dialog->landSheepBox->SetChecked(true);
     dialog->recruit(nullptr);
-    EXPECT_EQ(ScreenReadBack::Var(130), 2);
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarRecruitOffer), 2);
     const std::string result = Caption(dialog->resultLabel);
     EXPECT_TRUE(result == kRecruitResults[0] || result == kRecruitResults[1]) << result;
     EXPECT_TRUE(dialog->resultPanel->IsVisible());
@@ -197,7 +197,7 @@ protected:
 };
 
 TEST_F(SavedGameWalk, ABlessingChosenAndAFeastHeldEachGoOnWithTheSeason) {
-    clan->deityList = DeityBit(4) | DeityBit(kBuildDeity) | DeityBit(9);
+    clan->deityList = DeityBit(wymr::kDeityHealing) | DeityBit(kBuildDeity) | DeityBit(wymr::kDeityTrade);
     clan->shrineMask |= DeityBit(kBuildDeity);
     for (int k = 0; k < 5; ++k) clan->templeBlessing[kBuildDeity - 1][k] = 0;
     for (int s = 0; s < 4; ++s) clan->blessingKnowledge[kBuildDeity - 1][s] = 1;

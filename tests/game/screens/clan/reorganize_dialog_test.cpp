@@ -231,7 +231,7 @@ TEST_F(ReorganizeDialog, ARowsDescriptionIsThatOfAPersonAtHome) {
 }
 
 TEST_F(ReorganizeDialog, ConfirmWritesRingAndTypeAndGoesOnOnce) {
-    ScriptVarSetInt(626, 5);
+    ScriptVarSetInt(wymr::kVarRingSeat1Changed, 5);
     auto* d = Open();
     const int16_t chief = d->ring.seats[0], next = d->ring.seats[1];
     d->segmentTapped(d->segments[0]);
@@ -245,7 +245,7 @@ TEST_F(ReorganizeDialog, ConfirmWritesRingAndTypeAndGoesOnOnce) {
     EXPECT_EQ(clan->ring[0], next);
     EXPECT_EQ(clan->ring[1], -1);
     EXPECT_EQ(clan->clanType, 0);
-    EXPECT_EQ(ScriptVarGetInt(626), 0) << "a new chief";
+    EXPECT_EQ(ScriptVarGetInt(wymr::kVarRingSeat1Changed), 0) << "a new chief";
     if (const CPerson* p = clan->Person(chief)) {
         EXPECT_EQ(p->ringSeat, -1);
     }

@@ -41,7 +41,7 @@ TEST_F(ManagementDialogs, ThrallCaptionsAndTheWayWithoutABox) {
     d->adoptBox->SetChecked(false);
     d->encourageBox->SetChecked(false);
     d->letThemBox->SetChecked(false);
-    ScriptVarSetInt(245, 0);
+    ScriptVarSetInt(wymr::kVarThrallMorale, 0);
     clan->farmersMood = 10;
     d->thrallSlider->setValue(2);
     EXPECT_TRUE(Fire("ThrallController", "freeThralls"));

@@ -103,7 +103,7 @@ TEST_F(FoodScreen, TheYieldLabelsFollowEveryMove) {
 }
 
 TEST_F(FoodScreen, WildlandsBelowTheReserveTakeBackPastureAtTheFirstMove) {
-    ScriptVarSetInt(92, 20);
+    ScriptVarSetInt(wymr::kVarExtraLand, 20);
     const int reserve = clan->WildlandsReserve();
     ASSERT_GT(reserve, 5);
     clan->wildLand = int16_t(reserve - 5);
@@ -120,7 +120,7 @@ TEST_F(FoodScreen, WildlandsBelowTheReserveTakeBackPastureAtTheFirstMove) {
 }
 
 TEST_F(FoodScreen, RandomMovesKeepTheLandsSum) {
-    ScriptVarSetInt(92, 12);
+    ScriptVarSetInt(wymr::kVarExtraLand, 12);
     clan->wildLand = int16_t(clan->WildlandsReserve() + 40);
     Show();
     const int land = Land();

@@ -60,17 +60,17 @@ TEST_F(IntroScreen, EachPagesAnswerShapesTheClanOrAVariable) {
         {1, 2, [] { return ThePlayerClan()->mainDeity; }, 15},
         {1, 3, [] { return ThePlayerClan()->mainDeity; }, 6},
         {2, 4, [] { return ThePlayerClan()->SetupChoice(); }, 4},
-        {3, 1, [] { return ScriptVarGetInt(256) * 10 + ThePlayerClan()->keepsThralls; }, 41},
-        {3, 2, [] { return ScriptVarGetInt(256) * 10 + ThePlayerClan()->keepsThralls; }, -10300},
-        {4, 3, [] { return ScriptVarGetInt(131); }, 3},
+        {3, 1, [] { return ScriptVarGetInt(wymr::kVarNewGameMark256) * 10 + ThePlayerClan()->keepsThralls; }, 41},
+        {3, 2, [] { return ScriptVarGetInt(wymr::kVarNewGameMark256) * 10 + ThePlayerClan()->keepsThralls; }, -10300},
+        {4, 3, [] { return ScriptVarGetInt(wymr::kVarWorstEnemiesAnswer); }, 3},
         {6, 1, [] { return ThePlayerClan()->clanType; }, 0},
         {6, 2, [] { return ThePlayerClan()->clanType; }, 1},
         {6, 3, [] { return ThePlayerClan()->startingClanType; }, 2},
         {7, 9, [] { return ThePlayerClan()->dawnAnswer; }, 9},
-        {9, 2, [] { return ScriptVarGetInt(172); }, 2},
+        {9, 2, [] { return ScriptVarGetInt(wymr::kVarStrangersAnswer); }, 2},
         {12, 3, [] { return ThePlayerClan()->landClaim; }, 3},
-        {13, 3, [] { return ScriptVarGetInt(168); }, 3},
-        {14, 2, [] { return ScriptVarGetInt(76); }, 2},
+        {13, 3, [] { return ScriptVarGetInt(wymr::kVarDifficulty); }, 3},
+        {14, 2, [] { return ScriptVarGetInt(wymr::kVarGameLength); }, 2},
     };
     for (const Case& c : cases) {
         applyIntroAnswer(c.page, c.answer);
@@ -78,9 +78,9 @@ TEST_F(IntroScreen, EachPagesAnswerShapesTheClanOrAVariable) {
         EXPECT_EQ(introSetupAnswers[c.page], c.answer);
     }
     // Continue (0) changes nothing and is stored as 1.
-    ScriptVarSetInt(131, 2);
+    ScriptVarSetInt(wymr::kVarWorstEnemiesAnswer, 2);
     applyIntroAnswer(4, 0);
-    EXPECT_EQ(ScriptVarGetInt(131), 2);
+    EXPECT_EQ(ScriptVarGetInt(wymr::kVarWorstEnemiesAnswer), 2);
     EXPECT_EQ(introSetupAnswers[4], 1);
 }
 
@@ -157,7 +157,7 @@ TEST_F(IntroScreen, TheRecapShowsTheHistoryOfTheRunsStoredAnswers) {
     EXPECT_EQ(Caption(second->textLabel),
               "Your clan history:\nOur ancestors followed the Thunder King in the Gods War.\n"
               "We took the elves' treaty, and the warriors grumbled.\nWe settled near the forest of our new valley.");
-    EXPECT_EQ(ScriptVarGetInt(168), 1) << "the recap starts at the easy wealth";
+    EXPECT_EQ(ScriptVarGetInt(wymr::kVarDifficulty), 1) << "the recap starts at the easy wealth";
     EXPECT_FALSE(second->hardBox->GetChecked());
     EXPECT_FALSE(second->longBox->GetChecked());
     deleteScreen(root, second);
@@ -221,11 +221,11 @@ TEST_F(IntroScreen, TheBoxesSetDifficultyAndLength) {
     s->hardBox->SetChecked(true);
     s->difficultyTapped(s->hardBox, true);
     EXPECT_FALSE(s->easyBox->GetChecked());
-    EXPECT_EQ(ScriptVarGetInt(168), 3);
+    EXPECT_EQ(ScriptVarGetInt(wymr::kVarDifficulty), 3);
     s->longBox->SetChecked(true);
     s->lengthTapped(s->longBox, true);
     EXPECT_FALSE(s->shortBox->GetChecked());
-    EXPECT_EQ(ScriptVarGetInt(76), 2);
+    EXPECT_EQ(ScriptVarGetInt(wymr::kVarGameLength), 2);
     EXPECT_EQ(Caption(s->lengthCaption), localizeString("LongGame"));
     ASSERT_TRUE(Fire("IntroController", "RecapButton_Restart"));
     EXPECT_EQ(QueuedArguments(&RootController::showMenu), std::make_tuple(-1, 0));

@@ -129,7 +129,7 @@ TEST_F(Sacrifice, SickAndWoundedCountsForTheHealer) {
 
 TEST_F(Sacrifice, TheTricksterNeedsARingSeat) {
     for (int16_t& seat : clan->ring)
-        if (const CPerson* p = clan->Person(seat); p && p->Worships(7)) seat = -1;
+        if (const CPerson* p = clan->Person(seat); p && p->Worships(wymr::kDeityTrickster)) seat = -1;
     ASSERT_FALSE(clan->RingHasWorshipper(1 << 7, false));
     Open(7);
     EXPECT_EQ(Info(), "No Trickster on ring");
@@ -156,16 +156,16 @@ TEST_F(Sacrifice, TargetListsShowWithTheirEffect) {
 TEST_F(Sacrifice, ATargetNotListedLeavesTheVariableUntilAChoice) {
     while (ClanCount() < 4) new CClan(true);
     for (int c = 2; c <= ClanCount(); ++c) clan->SetContact(int16_t(c), c <= 3 ? 1 : 0);
-    ScriptVarSetInt(33, 0x7FF30000 | 99);
+    ScriptVarSetInt(wymr::kVarOpponent, 0x7FF30000 | 99);
     Open(13);
     int known = 0;
     clan->KnownClansText(&known);
     ASSERT_EQ(known, 2);
     ASSERT_EQ(screen->targets->rows.size(), 2u);
     EXPECT_EQ(screen->targets->selectedRow, 0);
-    EXPECT_EQ(ScriptVars[33].ToInt() & 0xFFFF, 99);
+    EXPECT_EQ(ScriptVars[wymr::kVarOpponent].ToInt() & 0xFFFF, 99);
     screen->descriptionShown(screen->targets.get(), 1);
-    EXPECT_EQ(ScriptVars[33].ToInt() & 0xFFFF, screen->clanAt(2));
+    EXPECT_EQ(ScriptVars[wymr::kVarOpponent].ToInt() & 0xFFFF, screen->clanAt(2));
     DropShown();
     // A listed clan is the row chosen at the start.
     Open(13);

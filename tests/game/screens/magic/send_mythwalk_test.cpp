@@ -112,17 +112,17 @@ TEST_F(SendMythwalk, WithoutATribeAClanIsCalledOn) {
     ASSERT_EQ(clan->tribe, 0);
     clan->Relation(2).alliance = 1;
     clan->SetContact(2, 1);
-    ScriptVarSetInt(33, 0x7FF30000 | 3);
+    ScriptVarSetInt(wymr::kVarOpponent, 0x7FF30000 | 3);
     Open();
     EXPECT_EQ(Caption(screen->helperCaption), "Call On");
     EXPECT_FALSE(screen->tribeHelpBox->IsVisible());
     EXPECT_TRUE(screen->clansView->IsVisible());
-    EXPECT_EQ(ScriptVars[33].ToInt(), 0);
+    EXPECT_EQ(ScriptVars[wymr::kVarOpponent].ToInt(), 0);
     ASSERT_EQ(screen->rowCount(), 1);
     screen->descriptionShown(screen->helpers.get(), 0);
-    EXPECT_EQ(ScriptVars[33].ToInt() & 0xFFFF, 2);
+    EXPECT_EQ(ScriptVars[wymr::kVarOpponent].ToInt() & 0xFFFF, 2);
     screen->descriptionShown(screen->helpers.get(), -1);
-    EXPECT_EQ(ScriptVars[33].ToInt(), 0) << "deselected";
+    EXPECT_EQ(ScriptVars[wymr::kVarOpponent].ToInt(), 0) << "deselected";
 }
 
 TEST_F(SendMythwalk, InATribeTheTribeHelps) {
@@ -133,11 +133,11 @@ TEST_F(SendMythwalk, InATribeTheTribeHelps) {
     EXPECT_TRUE(screen->tribeHelpBox->IsVisible());
     EXPECT_FALSE(screen->clansView->IsVisible());
     static_cast<CCheckBox*>(screen->tribeHelpBox)->SetChecked(true);
-    ScriptVarSetInt(33, 0x7FF30000 | 2);
+    ScriptVarSetInt(wymr::kVarOpponent, 0x7FF30000 | 2);
     screen->descriptionShown(screen->mythwalks.get(), 1);
     ASSERT_TRUE(Fire("SendMythwalkController", "performQuest"));
-    EXPECT_EQ(ScriptVars[108].ToInt(), 1);
-    EXPECT_EQ(ScriptVars[33].ToInt(), 0);
+    EXPECT_EQ(ScriptVars[wymr::kVarTribeHelpsMythwalk].ToInt(), 1);
+    EXPECT_EQ(ScriptVars[wymr::kVarOpponent].ToInt(), 0);
     ScreenReadBack::DropQueuedCalls();
 }
 
@@ -185,8 +185,8 @@ TEST_F(SendMythwalk, GoWritesTheChoicesAndOpensTheMythwalk) {
     const int16_t person = int16_t(screen->chosenLeader);
     ASSERT_TRUE(Fire("SendMythwalkController", "performQuest"));
     EXPECT_EQ(ScriptVars[75].PersonIndex(), person);
-    EXPECT_EQ(ScriptVars[108].ToInt(), 0);
-    EXPECT_EQ(ScriptVars[226].ToInt(), 2);
+    EXPECT_EQ(ScriptVars[wymr::kVarTribeHelpsMythwalk].ToInt(), 0);
+    EXPECT_EQ(ScriptVars[wymr::kVarMythwalkBonusKind].ToInt(), 2);
     EXPECT_EQ(ScreenReadBack::Queued(&RootController::showMythwalk), 1);
     EXPECT_EQ(std::get<0>(ScreenReadBack::QueuedArguments(&RootController::showMythwalk)), MythwalkSceneIfAvailable(2));
     EXPECT_FALSE(Fire("SendMythwalkController", "performQuest")) << "its delegates are gone";

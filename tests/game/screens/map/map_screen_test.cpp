@@ -52,7 +52,7 @@ protected:
     void TearDown() override {
         ScreenReadBack::DropQueuedCalls();
         k7q::test::FakeHostClock::Remove();
-        ScriptVarSetInt(257, 0);
+        ScriptVarSetInt(wymr::kVarTutorial, 0);
         ScreenTest::TearDown();
     }
     // The map point under a screen point.
@@ -232,13 +232,13 @@ TEST_F(MapScreen, TheExplorationDialogIsBuiltOnceAndResetEachTime) {
 }
 
 TEST_F(MapScreen, TheTutorialMovesTheCursorStartAndStepsOnLater) {
-    ScriptVarSetInt(257, 1);
-    ScriptVarSetInt(386, 1);
+    ScriptVarSetInt(wymr::kVarTutorial, 1);
+    ScriptVarSetInt(wymr::kVarSafeExploration, 1);
     screen->showExploreDialog(nullptr);
     const CMapZone* home = MapZone(clan->zones[0]);
     EXPECT_EQ(screen->explorationTarget(), (CZuVec2{home->labelX + 150, home->labelY}));
     EXPECT_EQ(ScreenReadBack::Queued(&CNotificationCenter::postNotification), 1);
-    ScriptVarSetInt(386, 0);
+    ScriptVarSetInt(wymr::kVarSafeExploration, 0);
 }
 
 TEST_F(MapScreen, GoingExploringSetsTheMissionsVariablesAndContinuesTheSeason) {

@@ -283,8 +283,8 @@ TEST_F(MapLayers, ThePlayersTribeAndTheScriptsClanSetAreWhite) {
     set.MakeSet();
     set.AddClan(2);
     set.AddClan(3);
-    ScriptVars[384] = set;
-    ScriptVarSetText(383, "League of the fens");
+    ScriptVars[kVarMapPseudoTribeClans] = set;
+    ScriptVarSetText(kVarMapPseudoTribeText, "League of the fens");
     std::vector<MapTribeArea> areas = mapTribeAreas();
     ASSERT_EQ(areas.size(), 1u);
     EXPECT_EQ(areas[0].rgb, MapView::kOwnTribeColour);
@@ -315,7 +315,7 @@ TEST_F(MapLayers, PlaceLabelsWaitForTheirVariableAndNeedTheirZone) {
     };
     // Grey Wastes, always shown, bears no zone here; Salt Marsh sits 2.5 pixels left.
     EXPECT_EQ(texts(), (std::vector<std::string>{"Salt Marsh 67.000000,20", "Frost Fells 120.000000,20"}));
-    ScriptVarSetInt(404, 1);
+    ScriptVarSetInt(kVarTribeRoute2, 1);
     EXPECT_EQ(texts(), (std::vector<std::string>{"The Deep Pool 20.000000,20", "Salt Marsh 67.000000,20",
                                                  "Frost Fells 120.000000,20"}));
 }
@@ -344,7 +344,7 @@ TEST_F(MapMarks, RoutesRunFromEachTradePartnerToThePlayer) {
     EXPECT_FLOAT_EQ(routes[0].y0, 80);
     EXPECT_FLOAT_EQ(routes[0].x1, px);
     EXPECT_FLOAT_EQ(routes[0].y1, py);
-    ScriptVarSetInt(386, 1);
+    ScriptVarSetInt(kVarSafeExploration, 1);
     routes = mapRoutes();
     ASSERT_EQ(routes.size(), 1u);
     EXPECT_FLOAT_EQ(routes[0].x0, 55 - 18);
@@ -357,7 +357,7 @@ TEST_F(MapMarks, ClanLabelsTakeTheirRelationsColourAndTheScriptsShift) {
         std::vector<float> xs, ys;
     } cases[] = {{false, {30, 80, 55}, {25, 25, 80}}, {true, {-70, 80 - 12, 55 + 3}, {-75, 25 - 10, 80 - 15}}};
     for (const auto& c : cases) {
-        ScriptVarSetInt(386, c.shifted);
+        ScriptVarSetInt(kVarSafeExploration, c.shifted);
         const std::vector<MapClanLabel> labels = mapClanLabels();
         ASSERT_EQ(labels.size(), 3u);
         EXPECT_TRUE(labels[0].highlighted);

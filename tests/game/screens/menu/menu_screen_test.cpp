@@ -65,7 +65,7 @@ TEST_F(MenuScreen, PlayQueuesByModeAndStartsTheTutorialWhileItIsIncomplete) {
     // No hint: Play's part only.
     CIniFile::instance().setBool("showedInfoScreen", true);
     for (const Case& c : cases) {
-        ScriptVarSetBool(257, false);
+        ScriptVarSetBool(wymr::kVarTutorial, false);
         Tutorial::instance().setStep(5);
         CIniFile::instance().setBool("tutorialComplete", c.tutorialComplete);
         auto* menu = dynamic_cast<MenuController*>(Open(kScreenMenu, c.mode, c.mode == kMenuMainScreen ? kScreenMagic : 0));
@@ -81,7 +81,7 @@ TEST_F(MenuScreen, PlayQueuesByModeAndStartsTheTutorialWhileItIsIncomplete) {
         if (c.intro) {
             EXPECT_EQ(QueuedArguments(&RootController::showIntro), std::make_tuple(0));
         }
-        EXPECT_EQ(ScriptVarGetInt(257) != 0, c.tutorialVar) << c.mode;
+        EXPECT_EQ(ScriptVarGetInt(wymr::kVarTutorial) != 0, c.tutorialVar) << c.mode;
         EXPECT_EQ(Tutorial::instance().step(), c.step) << c.mode;
         // The first press took the handlers: a second does nothing.
         EXPECT_FALSE(Fire("MenuController", "OnClickButton_Play"));

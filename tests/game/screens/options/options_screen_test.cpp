@@ -31,8 +31,8 @@ TEST_F(OptionsScreen, OpeningSetsTheBoxesAndChangesNoSetting) {
     s.setBool("seasonMusic", true);
     s.setBool("adventureMusic", false);
     s.setBool("soundEffects", true);
-    ScriptVarSetInt(76, 2);
-    ScriptVarSetInt(168, 2);
+    ScriptVarSetInt(wymr::kVarGameLength, 2);
+    ScriptVarSetInt(wymr::kVarDifficulty, 2);
     auto* c = OpenAs<ControlsController>(kScreenControls, 0);
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->seasonMusicBox->GetChecked());
@@ -60,8 +60,8 @@ TEST_F(OptionsScreen, TheGameInfoLineNamesLengthAndDifficulty) {
         {0, 7, "You are currently playing a short game at hard difficulty."},
     };
     for (const Case& c : cases) {
-        ScriptVarSetInt(76, c.length);
-        ScriptVarSetInt(168, c.difficulty);
+        ScriptVarSetInt(wymr::kVarGameLength, c.length);
+        ScriptVarSetInt(wymr::kVarDifficulty, c.difficulty);
         EXPECT_EQ(gameInfoLine(), c.line);
     }
 }

@@ -36,7 +36,7 @@ const char* const kPickerScenes = R"(
 int Rolled() {
     CScene scene;
     scene.StartScene(1502);
-    return ScriptVarGetInt(51);
+    return ScriptVarGetInt(wymr::kVarWorldClan51);
 }
 
 std::vector<int> TribeAttitudes() {
@@ -106,8 +106,8 @@ TEST_F(Picker, TheClanInfoShowsMoraleVictoryAndStanding) {
     clan->weaponthanesMood = -3;
     clan->mood = 40;
     clan->standing = 7;
-    ScriptVarSetInt(245, 5);
-    ScriptVarSetInt(110, 9);
+    ScriptVarSetInt(wymr::kVarThrallMorale, 5);
+    ScriptVarSetInt(wymr::kVarVictories, 9);
     clan->SetYearsAsClanType(1);
     ScenePicker* picker = Open();
     zu::CZuUIElement* info = picker->clanInfo;
@@ -208,19 +208,19 @@ TEST_F(Picker, TheCommandsChangeTheGameState) {
         int n;
         Check done;
     } cases[] = {
-        {4, [](CPlayerClan&) { return ScriptVars[80].ToInt() == 0; }},
-        {5, [](CPlayerClan&) { return ScriptVars[80].ToInt() == 5; }},
-        {7, [](CPlayerClan&) { return ScriptVars[83].ToInt() == 5; }},
-        {9, [](CPlayerClan&) { return ScriptVars[109].ToInt() == 5; }},
+        {4, [](CPlayerClan&) { return ScriptVars[wymr::kVarThreatRoads].ToInt() == 0; }},
+        {5, [](CPlayerClan&) { return ScriptVars[wymr::kVarThreatRoads].ToInt() == 5; }},
+        {7, [](CPlayerClan&) { return ScriptVars[wymr::kVarThreatChaos].ToInt() == 5; }},
+        {9, [](CPlayerClan&) { return ScriptVars[wymr::kVarThreatUndead].ToInt() == 5; }},
         {11, [](CPlayerClan& c) { return c.treasures.TreasureOwned(103) && c.treasures.TreasureOwned(133); }},
         {12, [](CPlayerClan& c) { return c.weaponthanes.Total() == 0; }},
         {13, [](CPlayerClan& c) { return c.food == 0; }},
         {21, [](CPlayerClan& c) { return c.food == 60; }},
         {14, [](CPlayerClan& c) { return c.cows == 0; }},
-        {18, [](CPlayerClan&) { return ScriptVars[413].ToInt() == 66; }},
-        {52, [](CPlayerClan&) { return ScriptVars[413].ToInt() == 67; }},
-        {27, [](CPlayerClan&) { return ScriptVars[110].ToInt() == 5; }},
-        {28, [](CPlayerClan&) { return ScriptVars[110].ToInt() == 0; }},
+        {18, [](CPlayerClan&) { return ScriptVars[wymr::kVarRoadDanger].ToInt() == 66; }},
+        {52, [](CPlayerClan&) { return ScriptVars[wymr::kVarRoadDanger].ToInt() == 67; }},
+        {27, [](CPlayerClan&) { return ScriptVars[wymr::kVarVictories].ToInt() == 5; }},
+        {28, [](CPlayerClan&) { return ScriptVars[wymr::kVarVictories].ToInt() == 0; }},
         {35, [](CPlayerClan&) { return ScenePicking.seasonalScenesOff && PickSeasonalScene() == 0; }},
         {34, [](CPlayerClan&) { return !ScenePicking.seasonalScenesOff; }},
         {39, [](CPlayerClan& c) { return c.treasures.TreasureOwned(113); }},
@@ -276,7 +276,7 @@ TEST_F(Picker, TheOtherCommandsChangeTheGameState) {
     using Check = std::function<bool(CPlayerClan&)>;
     auto raidBy = [](int16_t clan) {
         return [clan](CPlayerClan&) {
-            return !PendingScenes().empty() && PendingScenes().back().kind == kPendingRaidOnPlayer &&
+            return !PendingScenes().empty() && PendingScenes().back().kind == kMissionRaid &&
                    PendingScenes().back().Target() == clan;
         };
     };
@@ -287,8 +287,8 @@ TEST_F(Picker, TheOtherCommandsChangeTheGameState) {
         {1, [](CPlayerClan& c) { return c.shrineMask == DeityBit(10); }},
         {2, [](CPlayerClan& c) { return c.shrineMask == (DeityBit(10) | DeityBit(13)); }},
         {3, [](CPlayerClan& c) { return c.shrineMask == (DeityBit(10) | DeityBit(13) | DeityBit(20)); }},
-        {6, [](CPlayerClan&) { return ScriptVars[83].ToInt() == 0; }},
-        {8, [](CPlayerClan&) { return ScriptVars[109].ToInt() == 0; }},
+        {6, [](CPlayerClan&) { return ScriptVars[wymr::kVarThreatChaos].ToInt() == 0; }},
+        {8, [](CPlayerClan&) { return ScriptVars[wymr::kVarThreatUndead].ToInt() == 0; }},
         {25, [](CPlayerClan& c) { return c.mythwalkActive[6]; }},
         {30, raidBy(34)},
         {31, raidBy(41)},
@@ -297,10 +297,10 @@ TEST_F(Picker, TheOtherCommandsChangeTheGameState) {
         {37, raidBy(37)},
         {33,
          [](CPlayerClan&) {
-             return PendingScenes().back().kind == kPendingRaidOnPlayer && PendingScenes().back().Target() >= 2 &&
+             return PendingScenes().back().kind == kMissionRaid && PendingScenes().back().Target() >= 2 &&
                     PendingScenes().back().Target() <= 26;
          }},
-        {43, [](CPlayerClan&) { return ScriptVars[76].ToInt() == 2 && !IsScenePending(1382); }},
+        {43, [](CPlayerClan&) { return ScriptVars[wymr::kVarGameLength].ToInt() == 2 && !IsScenePending(1382); }},
         // Nothing changes: the food stays, and the queue holds the six raids alone.
         {29, [](CPlayerClan& c) { return c.food == 500 && PendingScenes().size() == 6; }},
         {53, [](CPlayerClan& c) { return c.food == 500 && PendingScenes().size() == 6; }},
@@ -311,9 +311,9 @@ TEST_F(Picker, TheOtherCommandsChangeTheGameState) {
     clan->shrineMask = 0;
     clan->food = 500;
     clan->mythwalkActive[6] = false;
-    ScriptVarSetInt(83, 3);
-    ScriptVarSetInt(109, 3);
-    ScriptVarSetInt(76, 1);
+    ScriptVarSetInt(wymr::kVarThreatChaos, 3);
+    ScriptVarSetInt(wymr::kVarThreatUndead, 3);
+    ScriptVarSetInt(wymr::kVarGameLength, 1);
     ClearPendingScenes();
     QueueScene(1382, 5);
     for (const auto& c : cases) {

@@ -50,9 +50,9 @@ TEST_F(MapMissions, TheGoalsFollowTheRelationWithTheTarget) {
 }
 
 TEST_F(MapMissions, AStaleTargetIsDroppedAndDemandTributeIsTheOpeningGoal) {
-    ScriptVarSetInt(33, 0x7FF30000 | 9);
+    ScriptVarSetInt(wymr::kVarOpponent, 0x7FF30000 | 9);
     auto* d = Open<EmissaryController>();
-    EXPECT_EQ(ScreenReadBack::Var(33), 0);
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarOpponent), 0);
     ASSERT_EQ(d->goals->rows.size(), 9u);
     EXPECT_FALSE(d->goals->rows[0]->selectable);
     for (int row = 1; row < 9; ++row) EXPECT_TRUE(d->goals->rows[size_t(row)]->selectable) << row;
@@ -68,10 +68,10 @@ TEST_F(MapMissions, AStaleTargetIsDroppedAndDemandTributeIsTheOpeningGoal) {
 TEST_F(MapMissions, TheKnownTargetIsChosenAgainAndATributaryNeverGetsDemandTribute) {
     const int16_t target = 3;
     clan->Relation(target).tributeReceived[0] = 2;
-    ScriptVars[33] = ClanReference(target);
+    ScriptVars[wymr::kVarOpponent] = ClanReference(target);
     auto* d = Open<EmissaryController>();
     EXPECT_EQ(RowClan(d, d->clans->selectedRow), target);
-    EXPECT_EQ(ScreenReadBack::Var(33) & 0xFFFF, target);
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarOpponent) & 0xFFFF, target);
     EXPECT_FALSE(d->goals->rows[EmissaryController::kGoalDemandTribute]->selectable);
     EXPECT_EQ(d->goals->pickedValue, EmissaryController::kGoalGiveGifts) << "a greyed goal is never the choice";
 }
@@ -87,7 +87,7 @@ TEST_F(MapMissions, TheCattleSliderGivesAFifthOfTheHerdUpToAHundredAndFootmenSto
     for (int farmers : {40, 3000}) {
         clan->farmers.healthy = int16_t(farmers);
         auto* d = Open<EmissaryController>();
-        EXPECT_EQ(d->footmenSlider->maximum, std::min<int>(30, clan->AvailableFootmen(5))) << farmers;
+        EXPECT_EQ(d->footmenSlider->maximum, std::min<int>(30, clan->AvailableFootmen(wymr::kBattleRaid))) << farmers;
         EXPECT_LE(d->footmenSlider->maximum, 30);
         DropShown();
     }
@@ -134,7 +134,7 @@ TEST_F(MapMissions, TheEmissarySendRule) {
     for (const Case& c : cases) {
         for (CPerson& p : clan->persons) p.status = c.leaders ? kPersonHome : kPersonAwayForGood;
         // The dialog takes the last target again.
-        ScriptVarSetInt(33, 0);
+        ScriptVarSetInt(wymr::kVarOpponent, 0);
         auto* d = Open<EmissaryController>();
         if (c.target) d->selectRow(0);
         d->goals->selectRow(c.goal);
@@ -208,7 +208,7 @@ TEST_F(MapMissions, AChangedTargetFallsBackToGiveGiftsWhenTheGoalIsClosed) {
     d->goals->selectRow(EmissaryController::kGoalDemandTribute);
     EXPECT_EQ(d->goals->pickedValue, EmissaryController::kGoalDemandTribute);
     d->clans->rows[size_t(tributary)]->select();
-    EXPECT_EQ(ScreenReadBack::Var(33) & 0xFFFF, 4);
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarOpponent) & 0xFFFF, 4);
     EXPECT_EQ(d->goals->pickedValue, EmissaryController::kGoalGiveGifts);
     EXPECT_EQ(d->goals->selectedRow, EmissaryController::kGoalGiveGifts);
     // An allowed goal stays.
@@ -229,8 +229,8 @@ TEST_F(MapMissions, ATapOnAClanOfTheMapChoosesIt) {
     d->mapTapped(at.x, at.y);
     EXPECT_EQ(d->clans->selectedRow, 1);
     EXPECT_EQ(d->clans->pickedValue, 2);
-    EXPECT_EQ(ScreenReadBack::Var(33), (0x7FF3 << 16) | target);
-    EXPECT_EQ(ScreenReadBack::VarText(33), ClanByIndex(target)->name);
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarOpponent), (0x7FF3 << 16) | target);
+    EXPECT_EQ(ScreenReadBack::VarText(wymr::kVarOpponent), ClanByIndex(target)->name);
 }
 
 TEST_F(MapMissions, SendingAnEmissaryWritesTheMissionAndLetsTheSeasonGoOn) {
@@ -245,9 +245,9 @@ TEST_F(MapMissions, SendingAnEmissaryWritesTheMissionAndLetsTheSeasonGoOn) {
     ASSERT_TRUE(SendEnabled(d));
     const int leader = d->chosenLeader;
     ASSERT_TRUE(ScreenReadBack::FireOn(CZuUIView::Get(), "EmissaryController", "sendMission"));
-    EXPECT_EQ(ScreenReadBack::Var(7), EmissaryController::kGoalGiveGifts);
-    EXPECT_EQ(ScreenReadBack::Var(12), leader);
-    EXPECT_EQ(ScreenReadBack::Var(20), 1);
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarMissionPurpose), EmissaryController::kGoalGiveGifts);
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarMissionLeader), leader);
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarMissionPlaceOrTreasure), 1);
     EXPECT_EQ(ScreenReadBack::Queued(&Game::continueAfterDecision), 1);
     EXPECT_FALSE(ScreenReadBack::FireOn(CZuUIView::Get(), "EmissaryController", "sendMission")) << "its handlers are gone";
 }

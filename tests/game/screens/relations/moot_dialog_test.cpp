@@ -48,7 +48,7 @@ TEST(DialogRules, TribalMoodTextIsNeverAnUncheckedFormat) {
 
 TEST_F(ManagementDialogs, MootShowsTheStoredPolicyAndTheMood) {
     clan->moodPolicy = 0;
-    ScriptVarSetInt(248, -21);
+    ScriptVarSetInt(wymr::kVarTribalMood, -21);
     auto* d = Open<MootController>();
     for (CCheckBox* b : {d->merits, d->generous, d->ill, d->friends}) {
         ASSERT_NE(b, nullptr);

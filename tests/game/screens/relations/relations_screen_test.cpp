@@ -33,12 +33,12 @@ TEST_F(RelationsScreens, EachTabListsItsClansAndARowNamesTheTarget) {
         if (c.row == 0) continue;
         EXPECT_EQ(relations->clanAt(c.row), c.clan) << c.tab << " " << c.row;
         EXPECT_EQ(relations->clanAt(c.rows + 1), 0) << "past the list";
-        ScriptVarSetInt(33, 0);
+        ScriptVarSetInt(wymr::kVarOpponent, 0);
         relations->descriptionShown(relations->clans.get(), c.row - 1);
         EXPECT_EQ(relations->chosenRow, c.row);
-        EXPECT_EQ(ScriptVars[33].ClanIndex(), c.clan) << c.tab << " " << c.row;
+        EXPECT_EQ(ScriptVars[wymr::kVarOpponent].ClanIndex(), c.clan) << c.tab << " " << c.row;
         if (c.clan) {
-            EXPECT_EQ(ScreenReadBack::VarText(33), ClanByIndex(c.clan)->name);
+            EXPECT_EQ(ScreenReadBack::VarText(wymr::kVarOpponent), ClanByIndex(c.clan)->name);
         }
     }
     // All Tribes names tribes: the rows give them, and choosing one targets nothing.
@@ -47,9 +47,9 @@ TEST_F(RelationsScreens, EachTabListsItsClansAndARowNamesTheTarget) {
     EXPECT_EQ(std::min(first, second), std::min(vornings, aldings));
     EXPECT_EQ(std::max(first, second), std::max(vornings, aldings));
     EXPECT_EQ(relations->descriptionForItem(relations->clans.get(), 1), TribeById(first)->TribeDescription());
-    ScriptVarSetInt(33, 0);
+    ScriptVarSetInt(wymr::kVarOpponent, 0);
     relations->descriptionShown(relations->clans.get(), 0);
-    EXPECT_EQ(ScreenReadBack::Var(33), 0);
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarOpponent), 0);
     // Known Clans: every clan the player knows.
     relations->tabFilter->selectSegment(0);
     EXPECT_EQ(relations->rowCount(), 6);

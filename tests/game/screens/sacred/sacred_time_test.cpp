@@ -152,7 +152,7 @@ TEST_F(SacredTime, TheFirstCounselOfTheYearDrawsItsOmenWhichTheReserveShows) {
     CRandom15* before = SetScriptRandom(&omen);
     Open();
     SetScriptRandom(before);
-    EXPECT_EQ(YearOmen, 69);
+    EXPECT_EQ(YearOmen, wymr::kOmenMagicGain);
     EXPECT_EQ(clan->magic, 8);
     EXPECT_EQ(Reserve(), "Reserve 8");
     // The year's omen is drawn once: the screen's next refresh keeps it and the magic.
@@ -206,7 +206,7 @@ TEST_F(SacredTime, ProceedWritesTheLevelsAndLeavesTheRestWithTheClan) {
 }
 
 TEST_F(SacredTime, TheHoldmarkRecapsTheYearAndProceedsToSacredTime) {
-    clan->clanType = 0;
+    clan->clanType = wymr::kClanWar;
     clan->standing = 0;
     auto* holdmark = Show<HoldmarkController>();
     holdmark->viewDidLoad();

@@ -299,7 +299,7 @@ TEST_F(SceneScreen, TheSupportListSetsVariable98AndASecondTapClearsIt) {
 // magic is given a point to spend.
 TEST_F(SceneScreen, TheRaidSetUpTellsTheTutorialOfTheRaidsMagic) {
     ScriptVars[70] = ClanReference(2);
-    ScriptVars[257] = CScriptValue(1);
+    ScriptVars[wymr::kVarTutorial] = CScriptValue(1);
     CPlayerClan* clan = ThePlayerClan();
     clan->magic = 0;
     Open(1203);
@@ -314,7 +314,7 @@ TEST_F(SceneScreen, TheRaidSetUpTellsTheTutorialOfTheRaidsMagic) {
     ASSERT_GE(tutorialCalls, 1);
     calls.update();
     EXPECT_EQ(clan->magic, 1);
-    ScriptVars[257] = CScriptValue(0);
+    ScriptVars[wymr::kVarTutorial] = CScriptValue(0);
 }
 
 TEST_F(SceneScreen, ProceedToBattleLetsGoAndQueuesTheRaid) {
@@ -326,14 +326,14 @@ TEST_F(SceneScreen, ProceedToBattleLetsGoAndQueuesTheRaid) {
 }
 
 TEST_F(SceneScreen, TheTutorialLeavesOneResponseSelectable) {
-    ScriptVarSetBool(257, true);
+    ScriptVarSetBool(wymr::kVarTutorial, true);
     Open(948);
     ASSERT_EQ(screen->responseButtons.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(static_cast<CTextButton*>(screen->responseButtons[i])->isEnabled(), i == 1) << i;
     delete screen;
     screen = nullptr;
-    ScriptVarSetBool(257, false);
+    ScriptVarSetBool(wymr::kVarTutorial, false);
     Open(948);
     for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(static_cast<CTextButton*>(screen->responseButtons[i])->isEnabled()) << i;
 }
@@ -353,9 +353,9 @@ TEST_F(SceneScreen, AResponseRunsAfterTheTapAndClosesTheAdvice) {
     Open(1200);
     CZuUIElement* greet = screen->responseButtons[0];
     screen->doResponse(greet);
-    EXPECT_EQ(ScriptVarGetInt(51), 0) << "queued";
+    EXPECT_EQ(ScriptVarGetInt(wymr::kVarWorldClan51), 0) << "queued";
     Frames(4);
-    EXPECT_EQ(ScriptVarGetInt(51), 1);
+    EXPECT_EQ(ScriptVarGetInt(wymr::kVarWorldClan51), 1);
 }
 
 TEST_F(SceneScreen, TheSagaOverlayOpensWithoutRestoreAndTheBackKeyClosesIt) {

@@ -208,7 +208,7 @@ TEST_F(Mythwalk, AResponseLeadsToItsOutcome) {
 }
 
 TEST_F(Mythwalk, TextOnlyPagesAndTheTextToggle) {
-    ScriptVars[62].Clear();
+    ScriptVars[wymr::kVarFirstTribe].Clear();
     MythwalkController* walk = Open(1502);
     // The text written before the person choice comes first, on a page of its own.
     Click(walk->responseButtons[0]);

@@ -143,7 +143,7 @@ TEST_F(Story, EachChoiceKindBuildsItsControlsAndHandsTheAnswerBack) {
         EXPECT_TRUE(page->primaryProceedButton->IsEnabled()) << "kind " << c.kind;
         Click(page->primaryProceedButton);
         Frames(3);
-        EXPECT_EQ(ScriptVarGetInt(51), c.answer) << "kind " << c.kind;
+        EXPECT_EQ(ScriptVarGetInt(wymr::kVarWorldClan51), c.answer) << "kind " << c.kind;
         EXPECT_EQ(page->sliderCount, 0) << "the page was cleared";
     }
 }
@@ -193,8 +193,8 @@ TEST_F(Story, StoreCapsAndTheEscortSliders) {
         EXPECT_EQ(page->sliders[0]->boundVariable, 89);
         EXPECT_EQ(page->sliders[1]->boundVariable, 87);
         EXPECT_EQ(page->sliders[0]->maximum, 9);
-        const int footmen = kind == 15 ? clan->AvailableFootmen(5) : page->scene()->choiceMaximum;
-        EXPECT_NE(clan->AvailableFootmen(5), page->scene()->choiceMaximum) << "the two kinds' caps must differ here";
+        const int footmen = kind == 15 ? clan->AvailableFootmen(wymr::kBattleRaid) : page->scene()->choiceMaximum;
+        EXPECT_NE(clan->AvailableFootmen(wymr::kBattleRaid), page->scene()->choiceMaximum) << "the two kinds' caps must differ here";
         EXPECT_EQ(page->sliders[1]->maximum, footmen) << kind;
         page->clearPage();
     }
@@ -223,7 +223,7 @@ TEST_F(Story, YesNoAndListsAnswerWithTheirRow) {
     EXPECT_EQ(page->primaryProceedButton, nullptr);
     Click(page->responseButtons[1]);
     Frames(3);
-    EXPECT_EQ(ScriptVarGetInt(51), 1);
+    EXPECT_EQ(ScriptVarGetInt(wymr::kVarWorldClan51), 1);
 
     page->startScene(1215);
     ASSERT_NE(page->choiceList, nullptr);
@@ -235,12 +235,12 @@ TEST_F(Story, YesNoAndListsAnswerWithTheirRow) {
     const int treasure = page->scene()->choiceList[0];
     Click(page->primaryProceedButton);
     Frames(3);
-    EXPECT_EQ(ScriptVarGetInt(51), treasure);
+    EXPECT_EQ(ScriptVarGetInt(wymr::kVarWorldClan51), treasure);
     EXPECT_EQ(page->choiceList, nullptr);
 
-    ScriptVars[62].Clear();
-    ScriptVars[62].AddClan(2);
-    ScriptVars[62].AddClan(3);
+    ScriptVars[wymr::kVarFirstTribe].Clear();
+    ScriptVars[wymr::kVarFirstTribe].AddClan(2);
+    ScriptVars[wymr::kVarFirstTribe].AddClan(3);
     page->startScene(1217);
     ASSERT_NE(page->choiceList, nullptr);
     ASSERT_EQ(page->choiceList->rows.size(), 2u);
@@ -249,7 +249,7 @@ TEST_F(Story, YesNoAndListsAnswerWithTheirRow) {
     page->descriptionShown(page->choiceList, 1);
     Click(page->primaryProceedButton);
     Frames(3);
-    EXPECT_EQ(ScriptVars[51].ClanIndex(), second);
+    EXPECT_EQ(ScriptVars[wymr::kVarWorldClan51].ClanIndex(), second);
 
     page->startScene(1215);
     ASSERT_NE(page->choiceList, nullptr);
@@ -264,7 +264,7 @@ TEST_F(Story, YesNoAndListsAnswerWithTheirRow) {
     page->descriptionShown(page->choiceList, 0);
     Click(page->primaryProceedButton);
     Frames(3);
-    EXPECT_EQ(ScriptVars[51].CountMembers(), 1) << "the row comes back as a one-member set";
+    EXPECT_EQ(ScriptVars[wymr::kVarWorldClan51].CountMembers(), 1) << "the row comes back as a one-member set";
 
     page->startScene(1216);
     ASSERT_NE(page->choiceList, nullptr);
@@ -302,7 +302,7 @@ TEST_F(Story, TheNameEntryFiltersThePromptsAnswer) {
     EXPECT_EQ(FakePlatform::promptedText, "abcdefghijklm...") << "the shown name is the default";
     Click(page->primaryProceedButton);
     Frames(3);
-    EXPECT_EQ(ScriptVars[51].OwnText(), "Orlanth");
+    EXPECT_EQ(ScriptVars[wymr::kVarWorldClan51].OwnText(), "Orlanth");
     EXPECT_EQ(page->nameEntry, nullptr);
 }
 
@@ -326,7 +326,7 @@ TEST_F(Story, ResponsesRunTheChosenCode) {
     const std::string chosen = Caption(page->responseButtons[1]);
     Click(page->responseButtons[1]);
     Frames(1);
-    EXPECT_EQ(ScriptVarGetInt(51), 2) << "a response runs at once";
+    EXPECT_EQ(ScriptVarGetInt(wymr::kVarWorldClan51), 2) << "a response runs at once";
     EXPECT_EQ(Caption(page->textLabel), chosen);
     EXPECT_EQ(page->finished, 1) << "the scene ended and said so";
 }
@@ -338,7 +338,7 @@ TEST_F(Story, AResponseAnsweredInsideItsPressLeavesThePageSafely) {
     ASSERT_EQ(page->responseButtons.size(), 2u);
     zu::CZuUIElement* pressed = page->responseButtons[0];
     Click(pressed);
-    EXPECT_EQ(ScriptVarGetInt(51), 1);
+    EXPECT_EQ(ScriptVarGetInt(wymr::kVarWorldClan51), 1);
     EXPECT_EQ(pressed->GetParent(), nullptr) << "off the page, deleted at the next frame";
     Frames(1);
     EXPECT_EQ(page->pageHolder->GetNumChildren(), 1u);
@@ -392,7 +392,7 @@ TEST_F(Story, ResourceChangesShowAsStackedLabels) {
 
     page->showResourceDeltas();
     EXPECT_EQ(All<CDeltaLabel>(page).size(), 3u) << "nothing changed since";
-    ScriptVarSetBool(208, true);
+    ScriptVarSetBool(wymr::kVarClearedAfterScene, true);
     ThePlayerClan()->cows += 1;
     page->showResourceDeltas();
     EXPECT_EQ(All<CDeltaLabel>(page).size(), 3u) << "variable 208 holds the labels back";
@@ -506,7 +506,7 @@ TEST_F(Story, TheRootTakesASavedStoryScreenBackToItsScene) {
 }
 
 TEST_F(Story, ContinueWithoutAnswerGivesMinusOne) {
-    ScriptVarSetInt(51, 5);
+    ScriptVarSetInt(wymr::kVarWorldClan51, 5);
     page->startScene(1201);
     SetStoryScreen(nullptr);
     page->continueWithoutAnswer();
@@ -514,7 +514,7 @@ TEST_F(Story, ContinueWithoutAnswerGivesMinusOne) {
     EXPECT_EQ(page->sliderCount, 0) << "the page was cleared";
     Frames(3);
     EXPECT_EQ(page->finished, 1) << "the scene ran on to its end";
-    EXPECT_EQ(ScriptVarGetInt(51), 5) << "without an answer nothing is assigned";
+    EXPECT_EQ(ScriptVarGetInt(wymr::kVarWorldClan51), 5) << "without an answer nothing is assigned";
 }
 
 }  // namespace
@@ -532,7 +532,7 @@ protected:
         ThePlayerClan()->PersonSet(living, -7);
         ids = living.PersonIdsByName();
         ASSERT_GE(ids.size(), 2u);
-        ScriptVars[64] = living;
+        ScriptVars[wymr::kVarTownPartnerTribe1] = living;
     }
     // The picker as the page sets it up, with the person of card `index` picked.
     zu::CZuUIButton* Pick(size_t index) {
@@ -565,7 +565,7 @@ TEST_F(StoryPicker, APersonChoiceShowsTheLeaderPickerAndAnswersWithThePick) {
     const int16_t picked = page->leaderPicker->personList->selectedPerson;
     Click(button);
     Frames(3);
-    EXPECT_EQ(ScriptVars[51].PersonIndex(), picked);
+    EXPECT_EQ(ScriptVars[wymr::kVarWorldClan51].PersonIndex(), picked);
     EXPECT_EQ(page->leaderPicker, nullptr) << "the answer takes the picker with it";
 }
 
@@ -576,11 +576,11 @@ TEST_F(StoryPicker, TheMythwalkPerformerGoesToItsVariable) {
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(Caption(page->leaderPicker->questionLabel), "Who performs the mythwalk?");
     const int16_t performer = page->leaderPicker->personList->selectedPerson;
-    ScriptVarSetInt(33, 5);
+    ScriptVarSetInt(wymr::kVarOpponent, 5);
     Click(button);
     Frames(3);
     EXPECT_EQ(ScriptVars[75].PersonIndex(), performer);
-    EXPECT_EQ(ScriptVarGetInt(33), 0);
+    EXPECT_EQ(ScriptVarGetInt(wymr::kVarOpponent), 0);
     EXPECT_EQ(page->leaderPicker, nullptr);
 }
 

@@ -21,7 +21,7 @@ namespace {
 class CaravanMission : public MapMissions {
 protected:
     CaravanController* OpenCaravan(int16_t target) {
-        ScriptVars[33] = ClanReference(target);
+        ScriptVars[wymr::kVarOpponent] = ClanReference(target);
         return Open<CaravanController>();
     }
     static CCheckBox* TradeBox(CaravanController* d, const char* name) {
@@ -99,7 +99,7 @@ TEST_F(CaravanMission, AnExistingRouteLeavesBuyAndSell) {
     EXPECT_TRUE(isChecked(d->establishRoute)) << "a checked radio button stays";
     for (size_t row = 0; row < d->clans->rows.size(); ++row)
         if (RowClan(d, int(row)) == 3) d->clans->rows[row]->select();
-    EXPECT_EQ(ScreenReadBack::Var(33) & 0xFFFF, 3);
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarOpponent) & 0xFFFF, 3);
     EXPECT_FALSE(d->establishRoute->isEnabled());
     EXPECT_FALSE(isChecked(d->establishRoute));
     EXPECT_TRUE(isChecked(d->sellBuy));
@@ -114,10 +114,10 @@ TEST_F(CaravanMission, SendingAfterARefreshGoesTheMiddleWay) {
     ASSERT_TRUE(SendEnabled(d));
     const int leader = d->chosenLeader;
     ASSERT_TRUE(ScreenReadBack::FireOn(CZuUIView::Get(), "CaravanController", "sendCaravan"));
-    EXPECT_EQ(ScreenReadBack::Var(3), 2);
-    EXPECT_EQ(ScreenReadBack::Var(7), 256 | 32);
-    EXPECT_EQ(ScreenReadBack::Var(12), leader);
-    EXPECT_EQ(ScreenReadBack::Var(20), 0);
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarCaravanSize), 2);
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarMissionPurpose), 256 | 32);
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarMissionLeader), leader);
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarMissionPlaceOrTreasure), 0);
     EXPECT_EQ(ScreenReadBack::Queued(&Game::continueAfterDecision), 1);
     EXPECT_FALSE(ScreenReadBack::FireOn(CZuUIView::Get(), "CaravanController", "sendCaravan"));
 }

@@ -37,12 +37,12 @@ TEST_F(RelationsScreens, EachTradeListTakesTheOthersHighlight) {
     trade->selectRow(1);
     EXPECT_EQ(trade->partners->selectedRow, 1);
     const int16_t partner = trade->clanAt(2);
-    EXPECT_EQ(ScriptVars[33].ClanIndex(), partner);
+    EXPECT_EQ(ScriptVars[wymr::kVarOpponent].ClanIndex(), partner);
     trade->treasures->selectRow(0);
     EXPECT_EQ(trade->treasures->selectedRow, 0);
     EXPECT_EQ(trade->partners->selectedRow, -1) << "the partner's highlight went";
     EXPECT_FALSE(trade->partners->rows[1]->selected);
-    EXPECT_EQ(ScriptVars[33].ClanIndex(), partner) << "the target stays";
+    EXPECT_EQ(ScriptVars[wymr::kVarOpponent].ClanIndex(), partner) << "the target stays";
     trade->selectRow(0);
     EXPECT_EQ(trade->treasures->selectedRow, -1) << "and the treasure's";
     EXPECT_EQ(trade->descriptionForItem(trade->treasures.get(), 1), clan->NthTreasureName(1));

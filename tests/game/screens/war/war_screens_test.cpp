@@ -35,7 +35,7 @@ protected:
         clan->relations.clear();
         clan->tribe = 0;
         clan->weaponthanes.healthy = 12;
-        ScriptVarSetInt(33, 0);
+        ScriptVarSetInt(wymr::kVarOpponent, 0);
     }
     void TearDown() override {
         SetScriptRandom(nullptr);
@@ -90,30 +90,30 @@ TEST_F(WarScreens, TheRaidButtonNeedsATargetAndFootmenOrWeaponthanes) {
         raid->weaponthanesSlider->setValue(c.weaponthanes);
         if (c.target) raid->selectRow(0);
         EXPECT_EQ(Enabled(raid->actionButton), c.enabled) << c.target << " " << c.footmen << " " << c.weaponthanes;
-        EXPECT_EQ(ScreenReadBack::Var(87), c.footmen);
-        EXPECT_EQ(ScreenReadBack::Var(89), c.weaponthanes);
+        EXPECT_EQ(ScreenReadBack::Var(wymr::kVarFootmen), c.footmen);
+        EXPECT_EQ(ScreenReadBack::Var(wymr::kVarWeaponthanes), c.weaponthanes);
         if (c.target) {
-            EXPECT_EQ(ScriptVars[33].ClanIndex(), 2);
-            EXPECT_EQ(ScreenReadBack::VarText(33), ClanByIndex(2)->name);
+            EXPECT_EQ(ScriptVars[wymr::kVarOpponent].ClanIndex(), 2);
+            EXPECT_EQ(ScreenReadBack::VarText(wymr::kVarOpponent), ClanByIndex(2)->name);
         }
     }
 }
 
 TEST_F(WarScreens, TheRaidDialogOpensOnItsSuggestionsWithNoHelper) {
     Known(2);
-    ScriptVarSetInt(98, 0x7FF30002);
+    ScriptVarSetInt(wymr::kVarBattleAlly, 0x7FF30002);
     ScriptGameDate = 11 * 1330 + 10;
     auto* raid = ShowLoaded<RaidController>();
     EXPECT_EQ(raid->screenKind, kScreenRaid);
     EXPECT_EQ(raid->advisorIndex(), 2);
     EXPECT_FLOAT_EQ(raid->zoomMax, 2.0f);
-    EXPECT_EQ(ScreenReadBack::Var(98), 0);
-    EXPECT_EQ(raid->footmenSlider->maximum, clan->AvailableFootmen(5));
-    EXPECT_EQ(raid->footmenSlider->value(), clan->SuggestedFootmen(-4));
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarBattleAlly), 0);
+    EXPECT_EQ(raid->footmenSlider->maximum, clan->AvailableFootmen(wymr::kBattleRaid));
+    EXPECT_EQ(raid->footmenSlider->value(), clan->SuggestedFootmen(wymr::kMissionRaid));
     EXPECT_EQ(raid->weaponthanesSlider->maximum, 12);
-    EXPECT_EQ(raid->weaponthanesSlider->value(), clan->SuggestedWeaponthanes(-4));
+    EXPECT_EQ(raid->weaponthanesSlider->value(), clan->SuggestedWeaponthanes(wymr::kMissionRaid));
     EXPECT_EQ(raid->auxiliariesSlider->maximum, clan->MaxAuxiliaries());
-    EXPECT_EQ(ScreenReadBack::Var(84), raid->auxiliariesSlider->value());
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarFollowers), raid->auxiliariesSlider->value());
     EXPECT_EQ(Caption(raid->seasonNameLabel), "Sacred Time");
     EXPECT_EQ(raid->targetRow, -1);
     EXPECT_FALSE(Enabled(raid->actionButton)) << "no target yet";
@@ -132,15 +132,15 @@ TEST_F(WarScreens, HelperTabsFollowTheTribeAndADeselectedHelperIsNone) {
         EXPECT_EQ(raid->helperFilter->segments->segments.size(), 2u) << "no tribe: Alliances, Favors Due";
         ASSERT_EQ(raid->helpers->rows.size(), 1u);
         raid->helpers->selectRow(0);
-        EXPECT_EQ(ScriptVars[98].ClanIndex(), 3);
+        EXPECT_EQ(ScriptVars[wymr::kVarBattleAlly].ClanIndex(), 3);
         // Switching tabs rebuilds the rows but keeps the helper.
         raid->helperFilter->selectSegment(1);
         EXPECT_EQ(raid->helpers->rows.size(), 0u);
-        EXPECT_EQ(ScriptVars[98].ClanIndex(), 3);
+        EXPECT_EQ(ScriptVars[wymr::kVarBattleAlly].ClanIndex(), 3);
         raid->helperFilter->selectSegment(0);
         raid->helpers->selectRow(0);
         raid->helpers->rows[0]->select();
-        EXPECT_EQ(ScreenReadBack::Var(98), 0) << "tapped again: deselected";
+        EXPECT_EQ(ScreenReadBack::Var(wymr::kVarBattleAlly), 0) << "tapped again: deselected";
     }
     clan->tribe = 1;
     auto* raid = ShowLoaded<RaidController>();
@@ -149,16 +149,16 @@ TEST_F(WarScreens, HelperTabsFollowTheTribeAndADeselectedHelperIsNone) {
     ASSERT_GE(raid->helpers->rows.size(), 1u);
     // The tribe's heading names no clan: no helper, never the player's own clan.
     raid->descriptionShown(raid->helpers.get(), 0);
-    EXPECT_EQ(ScreenReadBack::Var(98), 0);
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarBattleAlly), 0);
 }
 
 TEST_F(WarScreens, ATargetRowPastTheListWritesNothingAndKeepsTheRaidOff) {
     Known(2);
     auto* raid = ShowLoaded<RaidController>();
     raid->footmenSlider->setValue(5);
-    ScriptVarSetInt(33, 0);
+    ScriptVarSetInt(wymr::kVarOpponent, 0);
     raid->descriptionShown(raid->targets.get(), 4);
-    EXPECT_EQ(ScreenReadBack::Var(33), 0) << "clan -1's reference would read as the player's clan";
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarOpponent), 0) << "clan -1's reference would read as the player's clan";
     EXPECT_FALSE(Enabled(raid->actionButton));
     EXPECT_TRUE(Fire("RaidController", "raid")) << "the handler is there";
     EXPECT_EQ(ScreenReadBack::Queued(&Game::runNextEvent), 0) << "and does nothing without a target";
@@ -226,17 +226,17 @@ TEST_F(WarScreens, CattleRaidTargetsAreNearbyAndNeverTheWanderingClans) {
 TEST_F(WarScreens, CattleRaidFootmenStopAtTwentyFiveAndAuxiliariesAtZero) {
     Known(2);
     clan->farmers.healthy = 2000;
-    ASSERT_GT(clan->AvailableFootmen(5), 25);
-    ScriptVarSetInt(84, 17);
+    ASSERT_GT(clan->AvailableFootmen(wymr::kBattleRaid), 25);
+    ScriptVarSetInt(wymr::kVarFollowers, 17);
     auto* raid = ShowLoaded<CattleRaidController>();
     EXPECT_EQ(raid->footmenSlider->maximum, 25);
     EXPECT_LE(raid->footmenSlider->value(), 25);
-    EXPECT_EQ(ScreenReadBack::Var(84), 0);
-    ScriptVarSetInt(84, 9);
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarFollowers), 0);
+    ScriptVarSetInt(wymr::kVarFollowers, 9);
     raid->selectRow(0);
     raid->footmenSlider->setValue(10);
     ASSERT_TRUE(Fire("CattleRaidController", "raid"));
-    EXPECT_EQ(ScreenReadBack::Var(84), 0) << "and after sending";
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarFollowers), 0) << "and after sending";
     Drop();
 }
 
@@ -252,8 +252,8 @@ TEST_F(WarScreens, ASpottedCattleRaidFightsAndAnUnseenOneGoesOn) {
     for (const Case& c : cases) {
         ClearPendingScenes();
         // The target keeps watch for the player's raiders.
-        if (c.spotted) ScriptVars[661] = ClanReference(2);
-        else ScriptVarSetInt(661, 0);
+        if (c.spotted) ScriptVars[wymr::kVarBonus10Clan] = ClanReference(2);
+        else ScriptVarSetInt(wymr::kVarBonus10Clan, 0);
         dice.queue.clear();
         if (c.die) dice.Die(c.die);
         auto* raid = ShowLoaded<CattleRaidController>();
@@ -324,7 +324,7 @@ TEST_F(WarScreens, RaidRowsShowTheirOutcomeIconsAndOnlyTheNewestFive) {
     for (PickListItems* list : {war->raids.get(), war->raidedBy.get(), war->fortifications.get()})
         EXPECT_EQ(war->descriptionForItem(list, 1), "");
     EXPECT_EQ(Caption(war->weaponthanesCount), "12");
-    EXPECT_EQ(Caption(war->footmenCount), std::to_string(clan->AvailableFootmen(5)));
+    EXPECT_EQ(Caption(war->footmenCount), std::to_string(clan->AvailableFootmen(wymr::kBattleRaid)));
 }
 
 // A cattle raid on the clan that no patrol spotted brings its news page, not a fight: the herd

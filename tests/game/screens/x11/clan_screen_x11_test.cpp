@@ -29,7 +29,7 @@
 #include "launcher/graphics/window/main_window.h"
 #include "launcher/host/host_thread.h"
 #include "tests/game/screens/x11/sample_game_data.h"
-#include "tests/game/shell/template_classes.h"
+#include "tests/game/screens/template_classes.h"
 #include "tests/launcher/graphics/support/x_watch.h"
 
 namespace zu::test {

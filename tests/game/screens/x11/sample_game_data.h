@@ -10,7 +10,7 @@
 
 #include "game/clan/world/world_content.h"
 #include "game/clan/world/zone_model.h"
-#include "tests/game/shell/sample_group.h"
+#include "tests/game/screens/sample_group.h"
 
 namespace zu::test {
 

@@ -57,7 +57,7 @@
 #include "sdk/content/serverad/server_ad.h"
 #include "tests/game/screens/x11/layout_check.h"
 #include "tests/game/screens/x11/sample_game_data.h"
-#include "tests/game/shell/template_classes.h"
+#include "tests/game/screens/template_classes.h"
 #include "tests/support/launch.h"
 #include "tests/support/world_seed.h"
 #include "tools/picture/picture.h"
@@ -304,7 +304,7 @@ TEST_F(ScreenLayoutX11, EveryScreenDialogPageAndOverlayIsDrawnAsAPlayerCanReadIt
              if (CMessageView* alert = CMessageView::current()) alert->dismiss(0);
              r.showMythReader(38);
          }},
-        {"battle", [](RootController& r) { r.startBattle(6); }},
+        {"battle", [](RootController& r) { r.startBattle(kBattleRaidOnClan); }},
         {"battle results", [](RootController&) { Game::instance().showBattleResults(2); }},
         {"sacred time 1330", [&](RootController& r) { at(year1330 + 10)(); r.showSacredTime(); }},
         {"info", [](RootController& r) { r.showMenu(1, 0); r.showMythReader(60); }},

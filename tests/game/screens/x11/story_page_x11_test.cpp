@@ -25,7 +25,7 @@
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/widgets/delta_label.h"
 #include "tests/game/screens/x11/sample_game_data.h"
-#include "tests/game/shell/template_classes.h"
+#include "tests/game/screens/template_classes.h"
 #include "tools/sceneasm/sceneasm.h"
 
 namespace zu::test {

@@ -15,7 +15,7 @@
 #include "sdk/quillcrest/networks/gpg/google_play_games.h"
 #include "sdk/quillcrest/quillcrest_platform.h"
 #include "tests/sdk/core/settings_fixture.h"
-#include "tests/sdk/scripted_sub_network.h"
+#include "tests/sdk/socialnetwork/scripted_sub_network.h"
 #include "tests/sdk/socialnetwork/fake_extensions.h"
 
 namespace qmt::test {

@@ -18,7 +18,7 @@
 #include "launcher/graphics/gl/gl_device.h"
 #include "launcher/graphics/surface/surface.h"
 #include "launcher/graphics/window/fullscreen.h"
-#include "tests/launcher/graphics/support/cursor_writer.h"
+#include "tests/launcher/host/window/cursor_writer.h"
 
 namespace k7q {
 namespace {

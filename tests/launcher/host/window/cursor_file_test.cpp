@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "launcher/host/window/cursor_file.h"
-#include "tests/launcher/graphics/support/cursor_writer.h"
+#include "tests/launcher/host/window/cursor_writer.h"
 
 namespace k7q {
 namespace {

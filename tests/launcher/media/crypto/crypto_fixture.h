@@ -7,7 +7,7 @@
 
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/threads/thread_record.h"
-#include "launcher/media/crypto/crypto.h"
+#include "launcher/media/crypto/crypto_device.h"
 
 namespace k7q::test {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/api.h"
+#include "engine/core/crt/crt.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 #include "sdk/content/cache/cache_manager_impl.h"
 #include "tests/sdk/loopback_module.h"
